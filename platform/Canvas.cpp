@@ -466,7 +466,8 @@ void Canvas::ExtTextOutFine(std::unique_ptr<CanvasKeptText> &kept, int x, int y,
     ExtTextOutKept(kept, x, y, options, rect, text, std::span<const int>(whole.data(), size_t(whole.size())));
 }
 
-TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor) const
+TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor,
+                                unsigned options) const
 {
     TextPlacement p;
     const CanvasFont &f = m_state.font;
@@ -474,7 +475,8 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
     // Advances the caller did not give are the font's, in whole units.
     if (dx.size() < size_t(text.size()))
         divisor = 1;
-    if (NeedsShaping(text)) {
+    const bool rtlReading = (options & ETO_RTLREADING) || (m_state.textAlign & TA_RTLREADING);
+    if (NeedsShaping(text) || (rtlReading && !text.isEmpty())) {
         QVarLengthArray<int, 64> whole;
         if (divisor > 1) {
             whole = wholeAdvances(dx, divisor);
@@ -482,10 +484,11 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         }
         // Shaped clusters in visual order at the caller's advances.
         const ShapedText shaped =
-            ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), dx,
-                      FontStretch());
+            ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, rtlReading || IsRightToLeftText(text),
+                      dx, FontStretch());
         p.glyphs = shaped.glyphs;
         p.offsets = shaped.offsets;
+        p.rises = shaped.rises;
         p.width = shaped.width;
         p.fallbackFamilies = shaped.families;
         p.glyphFonts = shaped.glyphFonts;
@@ -506,13 +509,28 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
             adv.resize(text.size());
         for (size_t i = 0; i < dx.size() && i < size_t(text.size()); ++i)
             adv[qsizetype(i)] = dx[i];
+        // A mark given with its letter stands where the letter's own advance
+        // ends: the room given to the letter beyond it (character spacing)
+        // follows the whole cluster.
+        QList<int> own;
+        if (!dx.empty())
+            for (qsizetype i = 1; i < text.size() && own.isEmpty(); ++i)
+                if (ContinuesCluster(text, i))
+                    own = CharAdvances(text);
         p.offsets.reserve(p.glyphs.size());
-        double pos = 0;
+        double pos = 0, clusterPos = 0, clusterOwn = 0;
         int unit = 0;
         for (qsizetype g = 0; g < p.glyphs.size(); ++g) {
-            for (; unit < starts[g]; ++unit)
+            for (; unit < starts[g]; ++unit) {
+                if (!own.isEmpty() && !ContinuesCluster(text, unit)) {
+                    clusterPos = pos;
+                    clusterOwn = 0;
+                }
                 pos += adv[unit];
-            p.offsets.append(pos / divisor);
+                clusterOwn += own.value(unit) * double(divisor);
+            }
+            const bool mark = !own.isEmpty() && ContinuesCluster(text, starts[g]);
+            p.offsets.append((mark ? clusterPos + clusterOwn : pos) / divisor);
         }
         for (; unit < text.size(); ++unit)
             pos += adv[unit];

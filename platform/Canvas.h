@@ -153,6 +153,7 @@ struct TextPlacement {
     QPointF origin;            // start of the baseline, logical units
     double angle = 0;          // degrees, counter-clockwise
     QList<double> offsets;     // per glyph, along the baseline from origin
+    QList<double> rises;       // per glyph, above the baseline; empty: none
     QList<quint32> glyphs;
     double stretch = 1;        // horizontal glyph scale (font width)
     double width = 0;          // total advance
@@ -329,8 +330,11 @@ public:
     // narrows or widens them (1 when the width is 0).
     double FontStretch() const;
     // Where the glyphs of an ExtTextOut call go (back ends and exports); dx
-    // in 1/divisor logical units.
-    TextPlacement PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor = 1) const;
+    // in 1/divisor logical units. ETO_RTLREADING among Options (or
+    // TA_RTLREADING in the text alignment) reads the text as a right-to-left
+    // paragraph; without it the first strong character decides.
+    TextPlacement PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor = 1,
+                            unsigned options = 0) const;
 
     // ---- bitmaps ----
     // Source rectangle of the image stretched into dest with a raster operation.

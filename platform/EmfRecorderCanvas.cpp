@@ -811,7 +811,7 @@ void EmfRecorderCanvas::textRecord(int x, int y, unsigned options, const TRect *
 void EmfRecorderCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
                                    std::span<const int> dx)
 {
-    TextPlacement tp = PlaceText(x, y, text, dx);
+    TextPlacement tp = PlaceText(x, y, text, dx, 1, options);
     if (active()) {
         // Every character carries its advance so that other players place it as we did.
         QList<int> adv = CharAdvances(text);
@@ -850,6 +850,9 @@ void EmfRecorderCanvas::fallbackTextRecords(unsigned options, const TRect *rect,
     // player draws the glyphs this canvas drew.
     const CanvasFont font = m_state.font;
     const unsigned align = m_state.textAlign;
+    // Each piece reads in the direction of the whole, so that its blanks
+    // and numbers stand where they stood in it.
+    const bool rtlParagraph = (options & ETO_RTLREADING) || (align & TA_RTLREADING) || IsRightToLeftText(text);
     m_state.textAlign = TA_LEFT | TA_BASELINE;
     const double a = tp.angle * M_PI / 180.0;
     bool first = true;
@@ -873,7 +876,7 @@ void EmfRecorderCanvas::fallbackTextRecords(unsigned options, const TRect *rect,
         unsigned opts = options & ~(ETO_OPAQUE | ETO_RTLREADING);
         if (first)
             opts |= options & ETO_OPAQUE;
-        if (IsRightToLeftText(part))
+        if (rtlParagraph)
             opts |= ETO_RTLREADING;
         const QPointF at = tp.origin + QPointF(std::cos(a), -std::sin(a)) * left;
         auto ri = [](double v) { return int(std::clamp(std::nearbyint(v), -1e9, 1e9)); };

@@ -400,7 +400,7 @@ bool QPainterCanvas::inkText(const TextPlacement &tp, unsigned options, const TR
     if (m_touchedAll || m_p->device() != m_image || tp.glyphs.isEmpty() || tp.angle != 0 || tp.stretch != 1 ||
         !tp.glyphFonts.isEmpty() || f.underline || f.strikeOut || m_state.bkMode == BkMode::Opaque ||
         (rect && (options & ETO_OPAQUE)) || toQColor(m_state.textColor).rgba() != 0xFF000000u ||
-        tp.offsets.size() != tp.glyphs.size())
+        tp.offsets.size() != tp.glyphs.size() || !tp.rises.isEmpty())
         return false;
     const QRegion *deviceClip = painterDeviceClip();
     QTransform t;
@@ -938,25 +938,28 @@ struct QPainterCanvas::PlacedText final : CanvasKeptText {
     int divisor = 1; // dx in 1/divisor units
     CanvasFont font;
     unsigned textAlign = 0;
+    bool rtlReading = false; // ETO_RTLREADING
     // The origin less the point it was placed from.
     QPointF fromRef;
     TextPlacement tp;
     std::vector<Part> parts;
     QRectF ink; // of all parts
 
-    bool madeFrom(const Canvas::State &st, const QString &t, std::span<const int> d, int div) const
+    bool madeFrom(const Canvas::State &st, const QString &t, std::span<const int> d, int div, unsigned options) const
     {
         return st.textAlign == textAlign && st.font == font && t == text && div == divisor &&
-               std::equal(d.begin(), d.end(), dx.begin(), dx.end());
+               rtlReading == ((options & ETO_RTLREADING) != 0) && std::equal(d.begin(), d.end(), dx.begin(), dx.end());
     }
 };
 
 std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement tp, int x, int y,
                                                                     const QString &text,
-                                                                    std::span<const int> dx, int divisor) const
+                                                                    std::span<const int> dx, int divisor,
+                                                                    unsigned options) const
 {
     auto pt = std::make_unique<PlacedText>();
     pt->text = text;
+    pt->rtlReading = (options & ETO_RTLREADING) != 0;
     pt->dx.append(dx.data(), qsizetype(dx.size()));
     pt->divisor = divisor;
     pt->font = m_state.font;
@@ -971,8 +974,8 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
     const QRawFont raw = SelectedRawFont();
     QList<QPointF> pos;
     pos.reserve(p.offsets.size());
-    for (double o : p.offsets)
-        pos.append(QPointF(o / p.stretch, 0));
+    for (qsizetype i = 0; i < p.offsets.size(); ++i)
+        pos.append(QPointF(p.offsets[i] / p.stretch, -p.rises.value(i)));
     auto addPart = [&](const QRawFont &font, const QList<quint32> &ids, const QList<QPointF> &at, bool lines) {
         PlacedText::Part part;
         part.raw = font;
@@ -1026,12 +1029,12 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
 void QPainterCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *rect, const QString &text,
                                 std::span<const int> dx)
 {
-    TextPlacement tp = PlaceText(x, y, text, dx);
+    TextPlacement tp = PlaceText(x, y, text, dx, 1, options);
     if (m_ink && inkText(tp, options, rect)) {
         updateTextPosition(tp);
         return;
     }
-    const std::unique_ptr<PlacedText> pt = placed(std::move(tp), x, y, text, dx);
+    const std::unique_ptr<PlacedText> pt = placed(std::move(tp), x, y, text, dx, 1, options);
     drawPlaced(*pt, pt->tp.origin, options, rect);
     updateTextPosition(pt->tp);
 }
@@ -1072,8 +1075,9 @@ void QPainterCanvas::drawKept(std::unique_ptr<CanvasKeptText> &kept, int x, int 
 {
     // The class is final: its type alone answers, without a cast's search.
     auto *pt = kept && typeid(*kept) == typeid(PlacedText) ? static_cast<PlacedText *>(kept.get()) : nullptr;
-    if (!pt || !pt->madeFrom(m_state, text, dx, divisor)) {
-        std::unique_ptr<PlacedText> fresh = placed(PlaceText(x, y, text, dx, divisor), x, y, text, dx, divisor);
+    if (!pt || !pt->madeFrom(m_state, text, dx, divisor, options)) {
+        std::unique_ptr<PlacedText> fresh =
+            placed(PlaceText(x, y, text, dx, divisor, options), x, y, text, dx, divisor, options);
         pt = fresh.get();
         kept = std::move(fresh);
     }

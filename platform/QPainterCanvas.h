@@ -118,7 +118,7 @@ private:
     struct PlacedText;
     // The glyph runs of a placement, looked up once.
     std::unique_ptr<PlacedText> placed(TextPlacement tp, int x, int y, const QString &text,
-                                       std::span<const int> dx, int divisor = 1) const;
+                                       std::span<const int> dx, int divisor = 1, unsigned options = 0) const;
     // ExtTextOutKept with dx in 1/divisor units, on the painter.
     void drawKept(std::unique_ptr<CanvasKeptText> &kept, int x, int y, unsigned options, const TRect *rect,
                   const QString &text, std::span<const int> dx, int divisor);

@@ -3,6 +3,7 @@
 #include "platform/FontMap.h"
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <hb-ot.h>
 #include <hb.h>
@@ -97,23 +98,112 @@ struct Run {
     int start;
     int length;
     bool rtl;
+    int level = 0;
 };
 
-// Directional runs in logical order: strong characters decide, numbers read
-// left to right, neutrals between runs of one direction take it, other
-// neutrals the paragraph's.
-std::vector<Run> directionalRuns(const QString &text, bool rtlParagraph)
+// Bidirectional classes the resolution works with.
+enum BidiClass : quint8 { kL, kR, kAL, kEN, kAN, kES, kET, kCS, kNSM, kON, kWS };
+
+BidiClass bidiClassOf(char32_t c)
+{
+    switch (QChar::direction(c)) {
+    case QChar::DirL: return kL;
+    case QChar::DirR: return kR;
+    case QChar::DirAL: return kAL;
+    case QChar::DirEN: return kEN;
+    case QChar::DirAN: return kAN;
+    case QChar::DirES: return kES;
+    case QChar::DirET: return kET;
+    case QChar::DirCS: return kCS;
+    case QChar::DirNSM: return kNSM;
+    case QChar::DirWS:
+    case QChar::DirS:
+    case QChar::DirB: return kWS;
+    default: return kON; // neutrals, boundary neutrals, embeddings and isolates
+    }
+}
+
+// Levels of a paragraph of one embedding level (the bidirectional
+// algorithm's weak, neutral and implicit rules, and trailing blanks at the
+// paragraph's level), one per UTF-16 unit.
+std::vector<int> resolvedLevels(const QString &text, bool rtlParagraph)
 {
     const int n = int(text.size());
-    std::vector<int> dir(size_t(n), -1); // 1 rtl, 0 ltr, -1 neutral
-    for (int i = 0; i < n; ++i) {
-        const QChar::Direction d = text[i].direction();
-        if (isRtl(d))
-            dir[size_t(i)] = 1;
-        else if (d == QChar::DirL || d == QChar::DirEN || d == QChar::DirAN)
-            dir[size_t(i)] = 0;
-    }
     const int para = rtlParagraph ? 1 : 0;
+    const BidiClass sos = rtlParagraph ? kR : kL;
+    std::vector<BidiClass> t(size_t(n), kON);
+    std::vector<bool> blank(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            t[size_t(i)] = t[size_t(i + 1)] = bidiClassOf(c);
+            ++i;
+            continue;
+        }
+        t[size_t(i)] = bidiClassOf(c);
+        const QChar::Direction d = QChar::direction(c);
+        blank[size_t(i)] = d == QChar::DirWS || d == QChar::DirS || d == QChar::DirB || d == QChar::DirBN
+                           || d == QChar::DirLRE || d == QChar::DirLRO || d == QChar::DirRLE || d == QChar::DirRLO
+                           || d == QChar::DirPDF || d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI
+                           || d == QChar::DirPDI;
+    }
+    // W1: a mark takes the class of what it follows.
+    for (int i = 0; i < n; ++i)
+        if (t[size_t(i)] == kNSM)
+            t[size_t(i)] = i > 0 ? t[size_t(i - 1)] : sos;
+    // W2, W3: numbers after Arabic letters are Arabic numbers; AL is R.
+    BidiClass strong = sos;
+    for (int i = 0; i < n; ++i) {
+        BidiClass &c = t[size_t(i)];
+        if (c == kL || c == kR || c == kAL)
+            strong = c;
+        else if (c == kEN && strong == kAL)
+            c = kAN;
+    }
+    for (BidiClass &c : t)
+        if (c == kAL)
+            c = kR;
+    // W4: one separator between two numbers of a kind joins them.
+    for (int i = 1; i + 1 < n; ++i) {
+        const BidiClass a = t[size_t(i - 1)], b = t[size_t(i + 1)];
+        if (t[size_t(i)] == kES && a == kEN && b == kEN)
+            t[size_t(i)] = kEN;
+        else if (t[size_t(i)] == kCS && a == b && (a == kEN || a == kAN))
+            t[size_t(i)] = a;
+    }
+    // W5: terminators beside a European number belong to it.
+    for (int i = 0; i < n;) {
+        if (t[size_t(i)] != kET) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && t[size_t(j)] == kET)
+            ++j;
+        if ((i > 0 && t[size_t(i - 1)] == kEN) || (j < n && t[size_t(j)] == kEN))
+            for (int k = i; k < j; ++k)
+                t[size_t(k)] = kEN;
+        i = j;
+    }
+    // W6: other separators and terminators are neutral; W7: European
+    // numbers in left-to-right text are left to right.
+    strong = sos;
+    for (int i = 0; i < n; ++i) {
+        BidiClass &c = t[size_t(i)];
+        if (c == kES || c == kET || c == kCS)
+            c = kON;
+        if (c == kL || c == kR)
+            strong = c;
+        else if (c == kEN && strong == kL)
+            c = kL;
+    }
+    // N1, N2: neutrals between text of one direction (numbers counting as
+    // right to left) take it, others the paragraph's.
+    auto direction = [](BidiClass c) { return c == kL ? 0 : c == kR || c == kEN || c == kAN ? 1 : -1; };
+    std::vector<int> dir(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        dir[size_t(i)] = direction(t[size_t(i)]);
     for (int i = 0; i < n;) {
         if (dir[size_t(i)] >= 0) {
             ++i;
@@ -124,24 +214,72 @@ std::vector<Run> directionalRuns(const QString &text, bool rtlParagraph)
             ++j;
         const int before = i > 0 ? dir[size_t(i - 1)] : para;
         const int after = j < n ? dir[size_t(j)] : para;
-        const int d = before == after ? before : para;
+        const BidiClass d = (before == after ? before : para) == 1 ? kR : kL;
         for (int k = i; k < j; ++k)
-            dir[size_t(k)] = d;
+            t[size_t(k)] = d;
         i = j;
     }
+    // I1, I2.
+    std::vector<int> level(size_t(n), para);
+    for (int i = 0; i < n; ++i) {
+        const BidiClass c = t[size_t(i)];
+        if (para == 0)
+            level[size_t(i)] = c == kR ? 1 : c == kEN || c == kAN ? 2 : 0;
+        else
+            level[size_t(i)] = c == kR ? 1 : 2;
+    }
+    // L1: blanks at the end go back to the paragraph's level.
+    for (int i = n - 1; i >= 0 && blank[size_t(i)]; --i)
+        level[size_t(i)] = para;
     // Surrogate pairs stay together.
     for (int i = 1; i < n; ++i)
         if (text[i].isLowSurrogate())
-            dir[size_t(i)] = dir[size_t(i - 1)];
+            level[size_t(i)] = level[size_t(i - 1)];
+    return level;
+}
+
+// Runs of one level in logical order.
+std::vector<Run> directionalRuns(const QString &text, bool rtlParagraph)
+{
+    const int n = int(text.size());
+    const std::vector<int> level = resolvedLevels(text, rtlParagraph);
     std::vector<Run> runs;
     for (int i = 0; i < n;) {
         int j = i;
-        while (j < n && dir[size_t(j)] == dir[size_t(i)])
+        while (j < n && level[size_t(j)] == level[size_t(i)])
             ++j;
-        runs.push_back({i, j - i, dir[size_t(i)] == 1});
+        runs.push_back({i, j - i, (level[size_t(i)] & 1) != 0, level[size_t(i)]});
         i = j;
     }
     return runs;
+}
+
+// L2: from the highest level down to the lowest odd one, every sequence of
+// runs at that level or above is reversed.
+template <typename Levels>
+QList<int> visualOrder(qsizetype count, Levels levelOf)
+{
+    QList<int> order;
+    int highest = 0, lowestOdd = INT_MAX;
+    for (qsizetype i = 0; i < count; ++i) {
+        order.append(int(i));
+        highest = std::max(highest, levelOf(i));
+        if (levelOf(i) & 1)
+            lowestOdd = std::min(lowestOdd, levelOf(i));
+    }
+    for (int l = highest; l >= lowestOdd && l > 0; --l)
+        for (qsizetype i = 0; i < count;) {
+            if (levelOf(order[i]) < l) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < count && levelOf(order[j]) >= l)
+                ++j;
+            std::reverse(order.begin() + i, order.begin() + j);
+            i = j;
+        }
+    return order;
 }
 
 struct ShapedRun {
@@ -158,20 +296,54 @@ QList<DirectionalRun> DirectionalRuns(const QString &text, bool rtlParagraph)
 {
     QList<DirectionalRun> out;
     for (const Run &r : directionalRuns(text, rtlParagraph))
-        out.append(DirectionalRun{r.start, r.length, r.rtl});
+        out.append(DirectionalRun{r.start, r.length, r.rtl, r.level});
     return out;
+}
+
+QList<int> VisualRunOrder(const QList<DirectionalRun> &runs)
+{
+    return visualOrder(runs.size(), [&](qsizetype i) { return runs[i].level; });
+}
+
+bool ContinuesCluster(const QString &text, qsizetype i)
+{
+    if (i <= 0 || i >= text.size())
+        return false;
+    const QChar c = text[i];
+    if (c.isLowSurrogate())
+        return text[i - 1].isHighSurrogate();
+    char32_t u = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        u = QChar::surrogateToUcs4(c, text[i + 1]);
+    if (u == 0x200C || u == 0x200D || (u >= 0x1F3FB && u <= 0x1F3FF))
+        return true;
+    const QChar::Category k = QChar::category(u);
+    return k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing;
 }
 
 bool NeedsShaping(const QString &text)
 {
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.unicode() < 0x0590)
+        if (c.unicode() < 0x0590 && c.unicode() != 0x034F)
             continue;
-        if (isRtl(c.direction()) || isComplexBlock(c.unicode()))
+        // Joiners, direction marks and other invisible format characters
+        // are shaped away, whatever glyph the font has for them.
+        if (isRtl(c.direction()) || isComplexBlock(c.unicode()) || IsInvisibleFormat(c.unicode()))
             return true;
     }
     return false;
+}
+
+bool IsInvisibleFormat(char32_t c)
+{
+    return c == 0x034F || c == 0x061C || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F)
+           || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
+bool IsDirectionControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool IsRightToLeftText(const QString &text)
@@ -228,7 +400,8 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
     // run in visual order.
     std::vector<std::vector<ShapedRun>> groups;
     hb_buffer_t *buf = faces.reusedBuffer();
-    for (const Run &d : directionalRuns(text, rtlParagraph)) {
+    const std::vector<Run> runs = directionalRuns(text, rtlParagraph);
+    for (const Run &d : runs) {
         std::vector<ShapedRun> group;
         std::vector<std::pair<Run, int>> pieces;
         if (fallback.isEmpty()) {
@@ -259,8 +432,12 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
             std::reverse(group.begin(), group.end());
         groups.push_back(std::move(group));
     }
-    if (rtlParagraph)
-        std::reverse(groups.begin(), groups.end());
+    {
+        std::vector<std::vector<ShapedRun>> visual;
+        for (const int r : visualOrder(qsizetype(runs.size()), [&](qsizetype i) { return runs[size_t(i)].level; }))
+            visual.push_back(std::move(groups[size_t(r)]));
+        groups = std::move(visual);
+    }
 
     // Cluster advances on the first unit of each cluster.
     std::vector<double> clusterAdv(size_t(n), 0);
@@ -308,6 +485,7 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
                 }
                 result.glyphs.append(s.info[g].codepoint);
                 result.offsets.append(pen + s.pos[g].x_offset * s.scale);
+                result.rises.append(s.pos[g].y_offset * s.scale);
                 if (!fallback.isEmpty()) {
                     result.glyphFonts.append(quint8(s.font));
                     result.clusters.append(int(c));
@@ -317,6 +495,8 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
             left += w;
         }
     result.width = left;
+    if (std::all_of(result.rises.begin(), result.rises.end(), [](double r) { return r == 0; }))
+        result.rises.clear();
     return result;
 }
 

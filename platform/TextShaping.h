@@ -29,6 +29,7 @@ private:
 struct ShapedText {
     QList<quint32> glyphs;  // visual order, left to right
     QList<double> offsets;  // of each glyph from the left edge of the text
+    QList<double> rises;    // of each glyph above the baseline; empty: none
     QList<int> unitAdvances; // per UTF-16 unit, rounded
     double width = 0;
     // Where the font lacks characters: the families standing in for it, and
@@ -39,20 +40,35 @@ struct ShapedText {
     QList<int> clusters;
 };
 
-// True when the text holds right-to-left or complex-script characters.
+// True when the text holds right-to-left or complex-script characters, or
+// invisible format characters.
 bool NeedsShaping(const QString &text);
+// Default-ignorable format characters (joiners, direction marks and
+// controls, zero-width spaces): drawn as nothing, taking no room.
+bool IsInvisibleFormat(char32_t c);
+// The characters that only steer the reading direction (marks, embeddings,
+// overrides, isolates).
+bool IsDirectionControl(char32_t c);
 // Whether the first strong character reads right to left.
 bool IsRightToLeftText(const QString &text);
 
-// Runs of one reading direction in logical order: strong characters decide,
-// numbers read left to right, neutrals between runs of one direction take
-// it, other neutrals the paragraph's.
+// Runs of one embedding level in logical order, as the bidirectional
+// algorithm resolves a paragraph of one level (explicit embeddings and
+// isolates count as neutrals): numbers read left to right inside
+// right-to-left text, and neutrals between text of one direction take it.
 struct DirectionalRun {
     int start = 0;
     int length = 0;
     bool rtl = false;
+    int level = 0; // odd reads right to left
 };
 QList<DirectionalRun> DirectionalRuns(const QString &text, bool rtlParagraph);
+// The runs' indices in the order they are drawn, left to right.
+QList<int> VisualRunOrder(const QList<DirectionalRun> &runs);
+// Whether the UTF-16 unit at I belongs to the cluster of the unit before it
+// (the second half of a pair, a mark, a joiner): character spacing goes
+// after each cluster, not inside one.
+bool ContinuesCluster(const QString &text, qsizetype i);
 
 // Shapes text in the mapped font at an em size (logical units). With dx (one
 // advance per unit) the clusters are placed at those advances, else at their

@@ -547,7 +547,7 @@ void TvdxDrawText::wrapPlainParagraph(const QString &s, int width, int spacing, 
             cum.resize(size_t(m));
             int sum = 0;
             for (int k = 0; k < m; ++k) {
-                sum += (k < adv.size() ? adv[k] : 0) + spacing;
+                sum += (k < adv.size() ? adv[k] : 0) + (spacing != 0 && ContinuesCluster(part, k) ? 0 : spacing);
                 cum[size_t(k)] = sum;
             }
         }
@@ -658,7 +658,10 @@ double TvdxDrawText::CalcWidth()
             for (int a : m_measure->Advances(*m_canvas, line))
                 extent += a;
         SetCanvasFontStyle(*m_canvas, style);
-        double w = extent + Round(k() * line.size() * m_charSpacing);
+        int characters = 0;
+        for (qsizetype c = 0; c < line.size(); ++c)
+            characters += !ContinuesCluster(line, c);
+        double w = extent + Round(k() * characters * m_charSpacing);
         if (m_flags[i] & vdlfFirst)
             w += Round(k() * m_paragraphGap);
         best = std::max(best, w);

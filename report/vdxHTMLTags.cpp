@@ -1,5 +1,6 @@
 #include "report/vdxHTMLTags.h"
 #include "platform/Canvas.h"
+#include "platform/TextShaping.h"
 #include "report/vdxTextMeasure.h"
 #include <algorithm>
 #include <cmath>
@@ -384,7 +385,8 @@ int TvdxHTMLTagsList::MeasureCharAdvances(std::vector<int> &widths, const QStrin
         int total = 0;
         for (int k = 0; k < n; ++k) {
             const TvdxHTMLTag *tag = k < records ? line->Items(k) : nullptr;
-            int a = (k < adv.size() ? adv[k] : 0) + charSpacing;
+            // Spacing follows each character, not the marks within it.
+            int a = (k < adv.size() ? adv[k] : 0) + (charSpacing != 0 && ContinuesCluster(s, k) ? 0 : charSpacing);
             if (tag && tag->Small)
                 a = roundEven(a / 1.5);
             total += a;
@@ -401,7 +403,8 @@ int TvdxHTMLTagsList::MeasureCharAdvances(std::vector<int> &widths, const QStrin
             measureLine();
         }
         const std::vector<int> &ext = measured[current].extents;
-        int adv = (k == 0 ? ext[0] : ext[size_t(k)] - ext[size_t(k - 1)]) + charSpacing;
+        int adv = (k == 0 ? ext[0] : ext[size_t(k)] - ext[size_t(k - 1)])
+                  + (charSpacing != 0 && ContinuesCluster(s, k) ? 0 : charSpacing);
         if (tag && tag->Small)
             adv = roundEven(adv / 1.5);
         total += adv;

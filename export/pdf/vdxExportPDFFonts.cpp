@@ -224,10 +224,11 @@ void TvdxPDFFont::PackTTFFont()
         if (!subsetWidths.contains(font->Indices[i]))
             subsetWidths.insert(font->Indices[i], font->GlyphWidths.value(i));
     // Spaces keep the width shaping gave them, composites and carriers
-    // theirs.
+    // theirs, and glyphs shaping gave no room (joiners, direction marks)
+    // none.
     for (qsizetype i = 0; i < UsedAlphabet.size(); ++i) {
         const quint16 unicode = UsedAlphabetUnicode.value(i);
-        if (unicode == 0x0020 || unicode == 0x00A0 || Widths[i] == -1 || UsedAlphabet[i] >= count)
+        if (unicode == 0x0020 || unicode == 0x00A0 || Widths[i] == -1 || Widths[i] == 0 || UsedAlphabet[i] >= count)
             continue;
         Widths[i] = subsetWidths.value(UsedAlphabet[i], 0);
     }
@@ -367,9 +368,13 @@ void appendNumber(QByteArray &o, double v) { o += FloatToPDFStr(3, v).toLatin1()
 void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justified, double adjust,
                     const TvdxPDFFont *&writtenFont, double fontSize)
 {
+    // Codes go each at its place where the line is drawn in reading order
+    // (right-to-left text), or where they stand off the pen (marks placed
+    // by shaping, characters at advances given).
     bool placed = false;
     for (const TPDFFontRun &run : runs)
-        placed = placed || !run.Text.Emit.isEmpty();
+        placed = placed || !run.Text.Emit.isEmpty() || run.Text.Placed;
+    auto sizeOf = [&](const TPDFFontRun &run) { return fontSize > 0 ? fontSize : PDFFontSize(*run.SourceFont); };
     double lineX = 0;  // where the run starts, points from the line's start
     double matrixX = 0; // where the text line matrix stands
     // Placed runs go in reading order, each at its place: the pieces of
@@ -383,8 +388,7 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
             order.append(r);
             const TRemapedString &part = runs[r].Text;
             if (!part.Data.isEmpty())
-                lineX += runPositions(part, justified, adjust).back()
-                         * (fontSize > 0 ? fontSize : PDFFontSize(*runs[r].SourceFont)) / 1000;
+                lineX += runPositions(part, justified, adjust).back() * sizeOf(runs[r]) / 1000;
         }
         std::stable_sort(order.begin(), order.end(),
                          [&](qsizetype a, qsizetype b) { return runs[a].Start < runs[b].Start; });
@@ -418,7 +422,7 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
         }
         // Codes in the order a reader takes as reading order, each at its
         // place: the line matrix moved to it, the code shown there.
-        const double size = (fontSize > 0 ? fontSize : PDFFontSize(*run.SourceFont)) / 1000;
+        const double size = sizeOf(run) / 1000;
         const QList<double> x = runPositions(part, justified, adjust);
         QList<int> codes = part.Emit;
         if (codes.isEmpty())
@@ -458,10 +462,9 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
     // Runs of one direction, each cut where the font changes; the pieces in
     // display order.
     QList<TPDFFontRun> out;
-    QList<DirectionalRun> directions = DirectionalRuns(str, rtl);
-    if (rtl)
-        std::reverse(directions.begin(), directions.end());
-    for (const DirectionalRun &d : directions) {
+    const QList<DirectionalRun> directions = DirectionalRuns(str, rtl);
+    for (const int visual : VisualRunOrder(directions)) {
+        const DirectionalRun &d = directions[visual];
         QList<TPDFFontRun> group;
         for (const FontRun &r : runs) {
             const int a = std::max(d.start, r.start);

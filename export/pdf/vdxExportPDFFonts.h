@@ -132,8 +132,9 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
 // matrix: the font where it changes, then each run's codes with Tj, or with
 // TJ taking Adjust (thousandths of an em, SpaceAdjustment) off each space of
 // a Justified line. Where a run is drawn in reading order (right-to-left
-// text), every run of the line is placed code by code in that order, at
-// FontSize points per em (0: each run's PDFFontSize).
+// text) or its codes stand off the pen (Placed), every run of the line is
+// placed code by code, at FontSize points per em (0: each run's
+// PDFFontSize).
 void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justified, double adjust,
                     const TvdxPDFFont *&writtenFont, double fontSize = 0);
 

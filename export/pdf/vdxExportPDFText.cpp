@@ -327,6 +327,11 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                 }
                 const double s = font.Size();
                 dt.SetGaps(0, memo->CharSpacing(), memo->LineSpacing());
+                // A face whose ascent reaches past its em (tall scripts) sits
+                // as low as the canvas sets it, its ascent under the line's
+                // top.
+                const double ascent = pdfFont.CanvasAscent();
+                const double sink = ascent > 1000 ? std::max(0.0, ascent * s / 750 - (LH - LS - s * 0.1)) : 0;
 
                 QByteArray fontOperands = pdfFont.Name + ' ';
                 appendFixed3(fontOperands, PDFFontSize(font));
@@ -378,7 +383,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     double x = inField ? ToPoints(x0) : PdfX(x0);
                     x -= (text.size() - 1) * lineCs;
 
-                    const double t0 = (inField ? gapY : absTop + gapY) - s * 0.1;
+                    const double t0 = (inField ? gapY : absTop + gapY) - s * 0.1 + sink;
                     const double h = H - 2 * gapY;
                     double y0 = 0;
                     switch (memo->VAlign()) {

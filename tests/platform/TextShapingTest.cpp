@@ -22,6 +22,56 @@ TEST(TextShapingTest, WhatNeedsShaping)
     EXPECT_FALSE(IsRightToLeftText(QStringLiteral(u"abc שלום")));
 }
 
+// Levels as the bidirectional algorithm resolves them and the runs in the
+// order they are drawn: numbers after Arabic letters are Arabic numbers, a
+// blank between two numbers of a right-to-left line reads right to left,
+// European numbers after Hebrew rise above it in a left-to-right line.
+TEST(TextShapingTest, DirectionalRunsFollowTheBidirectionalAlgorithm)
+{
+    struct Case {
+        QString text;
+        bool rtl;
+        QString levels; // one digit per UTF-16 unit
+        QList<int> visual;
+    } cases[] = {
+        {QStringLiteral(u"مرحبا"), false, QStringLiteral("11111"), {0}},
+        {QStringLiteral(u"مرحبا ١٢٣ 456"), true, QStringLiteral("1111112221222"), {3, 2, 1, 0}},
+        {QStringLiteral(u"abc שלום 42 end"), false, QStringLiteral("000011111220000"), {0, 2, 1, 3}},
+        {QStringLiteral(u"Price مرحبا 42 שלום end"), true, QStringLiteral("22222111111122111111222"), {4, 3, 2, 1, 0}},
+        {QStringLiteral(u"مرحبا 4.5 abc"), false, QStringLiteral("1111112220000"), {1, 0, 2}},
+        // Blanks that end a line stand at the paragraph's level.
+        {QStringLiteral(u"abc שלום "), false, QStringLiteral("000011110"), {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString levels;
+        const QList<DirectionalRun> runs = DirectionalRuns(c.text, c.rtl);
+        for (const DirectionalRun &r : runs)
+            levels += QString(r.length, QChar(u'0' + r.level));
+        EXPECT_EQ(levels.toStdString(), c.levels.toStdString());
+        EXPECT_EQ(VisualRunOrder(runs), c.visual);
+    }
+}
+
+// A mark given with its letter stands where the letter's own advance ends:
+// the room given the letter beyond it (character spacing) follows the whole
+// cluster.
+TEST(TextShapingTest, AMarkStandsOnItsLetterWhateverRoomTheLetterIsGiven)
+{
+    QImage img(10, 10, QImage::Format_RGB32);
+    QPainterCanvas c(img);
+    c.font().name = QStringLiteral("DejaVu Sans");
+    c.font().height = -40;
+    const QString text = QStringLiteral(u"e\u0301x");
+    const QList<int> own = c.CharAdvances(text);
+    ASSERT_EQ(own.size(), 3);
+    const int dx[] = {own[0] + 12, 0, own[2]};
+    const TextPlacement p = c.PlaceText(0, 0, text, dx);
+    ASSERT_EQ(p.offsets.size(), 3);
+    EXPECT_NEAR(p.offsets[1], p.offsets[0] + own[0], 0.01);
+    EXPECT_NEAR(p.offsets[2], p.offsets[0] + own[0] + 12, 0.01);
+}
+
 TEST(TextShapingTest, ClusterAdvanceSitsOnItsFirstUnit)
 {
     ShapingFaces faces;
@@ -215,6 +265,13 @@ TEST(TextShapingTest, FontFileReplacedUnderItsNameIsReadByTheNextOwner)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, RightToLeftDrawing, ::testing::Values(kHebrew, kArabic));
+// Words, numbers of both kinds, marks, joiners and Latin words in a
+// right-to-left paragraph; direction marks, embeddings, isolates and
+// zero-width spaces, which the face has glyphs for or not, draw nothing.
+INSTANTIATE_TEST_SUITE_P(Scripts, RightToLeftDrawing,
+                         ::testing::Values(kHebrew, kArabic, QStringLiteral(u"مرحبا ١٢٣ 456"),
+                                           QStringLiteral(u"Price مرحبا 42 שלום end"),
+                                           QStringLiteral(u"שָׁלוֹם בָּרָא"), QStringLiteral(u"می‌خواهم کتاب‌ها"),
+                                           QStringLiteral(u"a\u200Eb\u200Bc\u2060d\u202Ae\u202Cf\u2066g\u2069h")));
 
 } // namespace

@@ -180,6 +180,20 @@ TEST_F(FixedLayout, CalcWidthIsTheWidestLine)
     EXPECT_DOUBLE_EQ(dt.CalcWidth(), 9 * 60 / 6.25);
 }
 
+// Character spacing follows each character with its marks once: four
+// letters with an accent each, 480 layout pixels and four spacings of 3
+// pixels, fit a box of 625 (with a spacing for every mark they would not).
+TEST_F(FixedLayout, CharacterSpacingFollowsCharactersNotTheirMarks)
+{
+    const QString accented = QStringLiteral(u"a\u0301a\u0301a\u0301a\u0301");
+    dt.SetOptions(true, false, false, false, false, true, 0);
+    dt.SetGaps(0, 3, 0);
+    dt.SetDimensions(1, 1, 1, TRect(0, 0, 100, 1000), TRect(0, 0, 100, 1000));
+    dt.SetText({accented});
+    EXPECT_EQ(dt.Lines(), QStringList{accented});
+    EXPECT_DOUBLE_EQ(dt.CalcWidth(), (8 * 60 + Round(6.25 * 4 * 3)) / 6.25);
+}
+
 TEST_F(FixedLayout, OutOfBoundsTextStartsAtTheFirstCutLine)
 {
     // Lines of 13.28 report pixels: a box 45 high holds 3.

@@ -82,7 +82,9 @@ private:
 
     // Text (EMR_EXTTEXTOUTW).
     void DoExtTextOutW(const TEnhMetaObj &r);
-    void WriteTextRecord(const TEnhMetaObj &r, const QString &text, bool rtlReading, bool glyphIndexes);
+    // LogicalDx: the record's advances are those of Text in its order.
+    void WriteTextRecord(const TEnhMetaObj &r, const QString &text, bool rtlReading, bool glyphIndexes,
+                         bool logicalDx);
     // The font of the current state: the face, the size in points
     // (PreciseSize) and the factor of a cell height.
     struct TEMFFont {

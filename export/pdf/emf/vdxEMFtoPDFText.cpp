@@ -114,11 +114,12 @@ void TEMFtoPDFExport::DoExtTextOutW(const TEnhMetaObj &r)
     const bool glyphIndexes = !isRTL && t.IsOption(0x10);
     const QString text = t.OutputString(dc.FontFamily(), isRTL, isRTL && t.IsOption(0x10));
     if (!text.isEmpty() && Fonts)
-        WriteTextRecord(r, text, rtlReading, glyphIndexes);
+        WriteTextRecord(r, text, rtlReading, glyphIndexes, !isRTL);
     Q();
 }
 
-void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text, bool rtlReading, bool glyphIndexes)
+void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text, bool rtlReading, bool glyphIndexes,
+                                      bool logicalDx)
 {
     using namespace vdxEMFtoPDFText;
     const TEMRExtTextOutWObj t(r);
@@ -139,7 +140,17 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
     const double L = double(t.TextLength()), z = dc.FontSize();
     static constexpr double kV[] = {0.92, -0.23, 0}; // top, bottom, baseline
     static constexpr double kH[] = {0, -1, -0.5};    // left, right, centre
-    const double V = kV[dc.VAlign()], H = kH[dc.HAlign()];
+    TvdFont tvdFont;
+    MakeTvdFont(font, tvdFont);
+    double V = kV[dc.VAlign()];
+    const double H = kH[dc.HAlign()];
+    // From the top, a face whose ascent reaches past its em (tall scripts)
+    // stands as low as the canvas set it.
+    if (dc.VAlign() == 0) {
+        const double ascent = Fonts->Get(FontIndexOf(*Fonts, tvdFont))->CanvasAscent() / 1000;
+        if (ascent > 1)
+            V = ascent;
+    }
     const double dx = L * std::cos(theta) * H + std::sin(theta) * V * z;
     const double dy = -L * std::sin(theta) * H + std::cos(theta) * V * z;
     QPointF S(1, 1);
@@ -175,8 +186,6 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
         Out(QStringLiteral("/Tx BMC"));
         Out(QStringLiteral("q"));
     }
-    TvdFont tvdFont;
-    MakeTvdFont(font, tvdFont);
     const int fontIndex = GetObjFontNumber(FPOH, *Fonts, tvdFont);
     TvdxPDFFont &pdfFont = *Fonts->Get(fontIndex);
     double size;
@@ -197,9 +206,23 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
 
     pdfFont.SetForceAnsi(ForceAnsi);
     pdfFont.SetSameCharacterWidth(sameWidthFace(font.Name));
+    // The recorded advances of the characters in reading order, in
+    // thousandths of the em written: shaped text (right to left, marks,
+    // ligatures) goes cluster by cluster where they put it.
+    QList<double> advances;
+    if (logicalDx && !glyphIndexes) {
+        const QList<int32_t> dx = t.OutputDx();
+        // Lengths of one logical unit and more scale alike; a character
+        // that takes no room keeps none.
+        if (dx.size() == text.size() && size > 0) {
+            const double unit = LenToDevX(1) * FEMFtoPDFFactor.x() * 1000 / size;
+            for (int32_t v : dx)
+                advances.append(v * unit);
+        }
+    }
     TRemapedString rs;
     try {
-        rs = pdfFont.SoftRemapString(text, rtlReading, glyphIndexes);
+        rs = pdfFont.SoftRemapString(text, rtlReading, glyphIndexes, advances);
     } catch (...) {
         pdfFont.SetForceAnsi(false);
         pdfFont.SetSameCharacterWidth(false);
@@ -215,8 +238,9 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
         Out(italic + u' ' + PointToStr(P, 3) + QStringLiteral(" Tm"));
     if (!bold.isEmpty())
         Out(bold);
-    if (!rs.Emit.isEmpty()) {
-        // Right-to-left text in reading order, each code at its place.
+    if (!rs.Emit.isEmpty() || rs.Placed) {
+        // Right-to-left text in reading order, each code at its place (so
+        // are marks shaping moved and characters at the recorded advances).
         QByteArray shown;
         const TvdxPDFFont *written = &pdfFont;
         AppendLineShow(shown, {TPDFFontRun{&pdfFont, &tvdFont, nullptr, rs}}, false, 0, written, size);

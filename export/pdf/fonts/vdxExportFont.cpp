@@ -18,6 +18,10 @@
 
 namespace {
 
+// Thousandths of an em a glyph may stand off its pen or the baseline
+// unseen: closer, it is drawn one after another.
+constexpr int kPlacingTolerance = 20;
+
 quint16 fontBe16(const QByteArray &b, qsizetype at)
 {
     if (at < 0 || at + 2 > b.size())
@@ -456,33 +460,40 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
 
 namespace {
 
-// Pieces of a text that HarfBuzz shapes as one run: one reading direction
-// and one script (characters of every script joining their neighbours).
+// Pieces of a directional run that HarfBuzz shapes as one run: one script
+// (characters of every script joining their neighbours), in logical order.
+QList<DirectionalRun> vdxExportFontScriptPieces(const QString &str, const DirectionalRun &d)
+{
+    QList<DirectionalRun> out;
+    int start = d.start;
+    QChar::Script script = QChar::Script_Common;
+    for (int i = d.start; i < d.start + d.length;) {
+        char32_t c = str[i].unicode();
+        int units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < d.start + d.length && str[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(str[i], str[i + 1]);
+            units = 2;
+        }
+        const QChar::Script s = QChar::script(c);
+        if (s != QChar::Script_Common && s != QChar::Script_Inherited && s != QChar::Script_Unknown) {
+            if (script != QChar::Script_Common && s != script) {
+                out.append(DirectionalRun{start, i - start, d.rtl, d.level});
+                start = i;
+            }
+            script = s;
+        }
+        i += units;
+    }
+    out.append(DirectionalRun{start, d.start + d.length - start, d.rtl, d.level});
+    return out;
+}
+
+// The pieces of every directional run of the text.
 QList<DirectionalRun> vdxExportFontShapingRuns(const QString &str, bool rtl)
 {
     QList<DirectionalRun> out;
-    for (const DirectionalRun &d : DirectionalRuns(str, rtl)) {
-        int start = d.start;
-        QChar::Script script = QChar::Script_Common;
-        for (int i = d.start; i < d.start + d.length;) {
-            char32_t c = str[i].unicode();
-            int units = 1;
-            if (QChar::isHighSurrogate(c) && i + 1 < d.start + d.length && str[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(str[i], str[i + 1]);
-                units = 2;
-            }
-            const QChar::Script s = QChar::script(c);
-            if (s != QChar::Script_Common && s != QChar::Script_Inherited && s != QChar::Script_Unknown) {
-                if (script != QChar::Script_Common && s != script) {
-                    out.append(DirectionalRun{start, i - start, d.rtl});
-                    start = i;
-                }
-                script = s;
-            }
-            i += units;
-        }
-        out.append(DirectionalRun{start, d.start + d.length - start, d.rtl});
-    }
+    for (const DirectionalRun &d : DirectionalRuns(str, rtl))
+        out += vdxExportFontScriptPieces(str, d);
     return out;
 }
 
@@ -596,11 +607,23 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
                 out[i].layoutAdvance = RoundInt(nominals[i]);
         }
     }
-    if (!own && !TakeClusters(str, rtl, out))
+    if (!own && !TakeClusters(str, rtl, out)) {
+        // The layout's glyphs are not the file's (runs cut or ordered
+        // otherwise): the text is drawn as the file shapes it, whose glyphs
+        // know their characters, where the file has them all (a symbol
+        // font's map may give Qt glyphs the file's shaping does not find).
+        try {
+            const QList<ShapedGlyph> file = ShapeInFile(str, rtl);
+            const auto missing = [](const ShapedGlyph &g) { return g.glyph == 0; };
+            if (std::none_of(file.begin(), file.end(), missing) || std::any_of(out.begin(), out.end(), missing))
+                return file;
+        } catch (const EPDFTextGlyphError &) {
+        }
         for (ShapedGlyph &g : out) {
             g.cluster = -1;
             g.layoutAdvance = -1;
         }
+    }
 
     PlaceGlyphs(out, nominals, origin);
     return out;
@@ -620,8 +643,11 @@ void TvdxExportFont::PlaceGlyphs(QList<ShapedGlyph> &glyphs, const QList<double>
             g.advance = 0;
             g.offset = RoundInt(x - pen);
         } else {
-            g.advance = RoundInt(nominals[i]);
-            pen = x + nominals[i];
+            // A glyph shaping gave no room (a joiner, a direction mark, a
+            // zero-width space drawn as a blank) takes none.
+            const double advance = g.layoutAdvance == 0 ? 0 : nominals[i];
+            g.advance = RoundInt(advance);
+            pen = x + advance;
         }
     }
 }
@@ -665,18 +691,12 @@ bool TvdxExportFont::IsOwnRawFont(const QRawFont &raw) const
 
 QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &str, bool rtl) const
 {
-    // Pieces of one script and direction in logical order; those of a
-    // direction read right to left, and the directions of a right-to-left
-    // paragraph, in reverse.
-    const QList<DirectionalRun> pieces = vdxExportFontShapingRuns(str, rtl);
+    // The directional runs in the order they are drawn, each in pieces of
+    // one script, those of a right-to-left run in reverse.
+    const QList<DirectionalRun> runs = DirectionalRuns(str, rtl);
     QList<QList<DirectionalRun>> directions;
-    for (const DirectionalRun &p : pieces) {
-        if (directions.isEmpty() || directions.last().last().rtl != p.rtl)
-            directions.append(QList<DirectionalRun>());
-        directions.last().append(p);
-    }
-    if (rtl)
-        std::reverse(directions.begin(), directions.end());
+    for (const int visual : VisualRunOrder(runs))
+        directions.append(vdxExportFontScriptPieces(str, runs[visual]));
     QList<ShapedGlyph> out;
     QList<double> nominals;
     double x = 0;
@@ -730,18 +750,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
     else
         out = ShapeWithLayout(str, rtl);
 
-    // A mark joins the glyph before it: that glyph grows to cover the mark,
-    // the mark itself gets -1.
-    int *previous = out.isEmpty() ? nullptr : &out[0].advance;
-    for (qsizetype k = 0; k < out.size(); ++k) {
-        ShapedGlyph &g = out[k];
-        if ((k > 0 && g.offset > 0) || g.diacritic) {
-            if (g.offset + g.advance > *previous)
-                *previous = g.offset + g.advance;
-            g.advance = -1;
-        }
-        previous = &g.advance;
-    }
+    MergeMarks(out);
 
     // Reports repeat their texts, yet most texts of a long report come once
     // (a row's values): keeping those costs more than shaping them, so a
@@ -760,6 +769,43 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         faceInfo().shapes.clear();
     faceInfo().shapes.insert(key, out);
     return out;
+}
+
+void TvdxExportFont::MergeMarks(QList<ShapedGlyph> &glyphs)
+{
+    // A mark joins its base, the glyph of its cluster that is not a mark:
+    // the one before it in display order, or after it in right-to-left
+    // text, whose marks come before their letter. Where the mark reaches
+    // past its base's advance the base grows to cover it; the mark itself
+    // gets -1. Several marks on one letter all join the letter.
+    const qsizetype n = glyphs.size();
+    auto isMark = [&](qsizetype k) { return (k > 0 && glyphs[k].offset > 0) || glyphs[k].diacritic; };
+    auto baseOf = [&](qsizetype k) -> qsizetype {
+        const ShapedGlyph &g = glyphs[k];
+        for (const int step : g.rtl ? std::initializer_list<int>{1, -1} : std::initializer_list<int>{-1, 1}) {
+            for (qsizetype b = k + step; b >= 0 && b < n; b += step) {
+                if (g.cluster >= 0 && glyphs[b].cluster != g.cluster)
+                    break;
+                if (!isMark(b))
+                    return b;
+            }
+            // Without clusters a mark goes with the letter on its reading side.
+            if (g.cluster < 0)
+                break;
+        }
+        return -1;
+    };
+    for (qsizetype k = 0; k < n; ++k) {
+        if (!isMark(k))
+            continue;
+        ShapedGlyph &g = glyphs[k];
+        const qsizetype b = baseOf(k);
+        g.base = int(b);
+        // The offset is from the pen after the letter before the mark.
+        if (b >= 0 && b < k && g.offset + g.advance > glyphs[b].advance)
+            glyphs[b].advance = g.offset + g.advance;
+        g.advance = -1;
+    }
 }
 
 char32_t TvdxExportFont::NominalCharacter(quint16 glyph) const
@@ -942,7 +988,7 @@ quint16 TvdxExportFont::RemapGlyph(const ShapedGlyph &g, QStringView text, int &
 }
 
 void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text,
-                                  bool rtl, TRemapedString &result, TReading *reading)
+                                  bool rtl, TRemapedString &result, TReading *reading, int *codeOf)
 {
     if (IsSingleGlyphCluster(to - from, text, rtl)) {
         int w = 0;
@@ -951,6 +997,7 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
             reading->order.append({glyphs[from].cluster, int(result.Data.size())});
             reading->nudges.append(0);
         }
+        codeOf[from] = int(result.Data.size());
         result.Data.append(code);
         result.CharWidth.append(w);
         return;
@@ -980,8 +1027,18 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
     quint16 synthetic = 0;
     // More glyphs than characters (a vowel in two parts, a character split
     // into base and mark): the cluster is drawn as one glyph of its own,
-    // since every glyph a reader meets gives at least one character.
-    if (to - from > 1 && m > 0 && to - from > m && SyntheticFor(glyphs.mid(from, to - from), clusterAdvance, synthetic)) {
+    // since every glyph a reader meets gives at least one character. So is
+    // any cluster of several glyphs right to left (a letter with its marks,
+    // or with a joiner's blank): each glyph stands at or right of the
+    // letter's start, where readers ordering the line by place would read
+    // it before the letter. And a letter whose marks shaping moved off the
+    // pen: drawn where they stand, a mark would end the word for readers.
+    bool moved = false;
+    for (qsizetype i = from; i < to; ++i)
+        moved = moved || (glyphs[i].base >= 0
+                          && (std::abs(glyphs[i].offset) > kPlacingTolerance || std::abs(glyphs[i].y) > kPlacingTolerance));
+    if (to - from > 1 && m > 0 && (to - from > m || rtl || moved)
+        && SyntheticFor(glyphs.mid(from, to - from), clusterAdvance, synthetic)) {
         pieces.append(Piece{synthetic, clusterAdvance, QString(), false});
     } else {
         for (qsizetype i = from; i < to; ++i)
@@ -1011,6 +1068,8 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
     // each a thousandth of an em further left than the one read before it,
     // so that a reader ordering the line by place puts it after the glyph.
     const int base = int(result.Data.size());
+    for (qsizetype i = from; i < to; ++i)
+        codeOf[i] = synthetic ? -1 : base + int(carriers.size() + (i - from));
     if (reading) {
         for (qsizetype j = carriers.size() - 1; j >= 0; --j)
             reading->nudges.append(-int(j + 1));
@@ -1045,12 +1104,14 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
     }
 }
 
-void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes)
+void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes,
+                                 const QList<double> &advances)
 {
     result.Data.clear();
     result.CharWidth.clear();
     result.Emit.clear();
     result.Position.clear();
+    result.Placed = false;
     result.Width = 0;
     result.SpacesCount = 0;
     result.IsValidCharWidth = true;
@@ -1069,6 +1130,9 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     quint16 *data = result.Data.data();
     int *widths = result.CharWidth.data();
     qsizetype filled = 0;
+    // The code each glyph is drawn by, for the marks' places.
+    std::vector<int> codeOf(size_t(n), -1);
+    bool marks = false;
 
     // A cluster's characters run from its first to the next cluster's: the
     // next glyph's where clusters rise from left to right, else the next of
@@ -1094,6 +1158,12 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     std::optional<TReading> reading;
     if (known && anyRtl)
         reading.emplace();
+    // With advances given: per code, where its cluster starts by them and
+    // by the shaping, in display order.
+    const bool given = known && !advances.isEmpty() && advances.size() >= l;
+    std::vector<std::pair<double, int>> clusterLeft;
+    double givenPen = 0;
+    int ownPen = 0;
     // The glyph Qt draws each character of the string with, as a glyph of
     // the file: what a glyph stands for where the file's own cmap does not
     // say (a symbol font whose cmap holds codes of its own).
@@ -1118,6 +1188,7 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
         QStringView text;
         QString nominal;
         const int cluster = glyphs[k].cluster;
+        double span = 0;
         if (cluster >= 0) {
             while (e < n && glyphs[e].cluster == cluster)
                 ++e;
@@ -1131,6 +1202,17 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
                     stop = *next;
             }
             text = QStringView(str).mid(cluster, stop - cluster);
+            for (int u = cluster; given && u < stop; ++u)
+                span += advances[u];
+            // Direction controls did their work in the order of the glyphs,
+            // which draw nothing: they are not written, lest a reader order
+            // the line anew by them.
+            if (std::all_of(text.begin(), text.end(), [](QChar c) { return IsDirectionControl(c.unicode()); })
+                && std::all_of(glyphs.begin() + k, glyphs.begin() + e, [](const ShapedGlyph &g) { return g.advance <= 0; })) {
+                givenPen += span;
+                k = e;
+                continue;
+            }
         } else {
             // Unshaped glyph indices (or a shaping whose clusters are not
             // known): a glyph stands for the character the font gives it.
@@ -1141,25 +1223,37 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
                 nominal = QString::fromUcs4(&c, 1);
             text = nominal;
         }
+        for (qsizetype i = k; i < e; ++i)
+            marks = marks || glyphs[i].base >= 0;
         if (IsSingleGlyphCluster(e - k, text, glyphs[k].rtl)) {
             int w = 0;
             const quint16 code = RemapGlyph(glyphs[k], text, w);
             if (reading) {
                 reading->order.append({glyphs[k].cluster, int(filled)});
-                reading->nudges.append(0);
+                // A glyph that takes no room (a joiner) stands a thousandth
+                // left of the letter it follows, as a carrier does.
+                reading->nudges.append(glyphs[k].rtl && w == 0 ? -1 : 0);
             }
+            codeOf[size_t(k)] = int(filled);
             data[filled] = code;
             widths[filled] = w;
             ++filled;
         } else {
             result.Data.resize(filled);
             result.CharWidth.resize(filled);
-            RemapCluster(glyphs, k, e, text, glyphs[k].rtl, result, reading ? &*reading : nullptr);
+            RemapCluster(glyphs, k, e, text, glyphs[k].rtl, result, reading ? &*reading : nullptr, codeOf.data());
             filled = result.Data.size();
             result.Data.resize(filled + (n - e));
             result.CharWidth.resize(filled + (n - e));
             data = result.Data.data();
             widths = result.CharWidth.data();
+        }
+        if (given) {
+            const qsizetype first = qsizetype(clusterLeft.size());
+            clusterLeft.resize(size_t(filled), {givenPen, ownPen});
+            for (qsizetype c = first; c < filled; ++c)
+                ownPen += widths[c] == -1 ? 0 : widths[c];
+            givenPen += span;
         }
         k = e;
     }
@@ -1167,10 +1261,10 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     result.CharWidth.resize(filled);
 
     const qsizetype count = result.Data.size();
-    const QList<int> advances = result.CharWidth;
+    const QList<int> displayWidths = result.CharWidth;
     const quint16 *codes = result.Data.constData();
     for (qsizetype i = 0; i < count; ++i) {
-        const int w = advances.at(i);
+        const int w = displayWidths.at(i);
         if (w >= 65535)
             result.IsValidCharWidth = false;
         if (w != -1)
@@ -1193,19 +1287,39 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
             result.Emit.clear();
     }
     // Where each code stands, wherever CharWidth does not tell it in display
-    // order.
-    if (rtl || !result.Emit.isEmpty()) {
+    // order: a mark where shaping put it on its letter; with advances given,
+    // each cluster where they put it, unless the string is one glyph per
+    // character left to right, whose writer spaces the glyphs by them.
+    const bool byAdvances = given && (rtl || !result.Emit.isEmpty() || n != l || marks);
+    if (rtl || !result.Emit.isEmpty() || marks || byAdvances) {
         int x = 0;
-        for (qsizetype i = 0; i < advances.size(); ++i) {
+        for (qsizetype i = 0; i < displayWidths.size(); ++i) {
             result.Position.append(x + (reading ? reading->nudges.value(i) : 0));
-            if (advances[i] != -1)
-                x += advances[i];
+            if (displayWidths[i] != -1)
+                x += displayWidths[i];
         }
+        for (qsizetype k = 0; k < n; ++k) {
+            const int code = codeOf[size_t(k)], b = glyphs[k].base;
+            if (code < 0 || b < 0 || codeOf[size_t(b)] < 0)
+                continue;
+            const int at = result.Position[codeOf[size_t(b)]] + RoundInt(glyphs[k].x - glyphs[b].x);
+            result.Placed = result.Placed || std::abs(at - result.Position[code]) > kPlacingTolerance;
+            result.Position[code] = at;
+        }
+        if (byAdvances) {
+            for (qsizetype i = 0; i < result.Position.size(); ++i)
+                result.Position[i] =
+                    RoundInt(clusterLeft[size_t(i)].first + result.Position[i] - clusterLeft[size_t(i)].second);
+            result.Placed = true;
+        }
+        if (!rtl && result.Emit.isEmpty() && !result.Placed)
+            result.Position.clear();
     }
     LoadFontData();
 }
 
-TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, bool isIndexes)
+TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, bool isIndexes,
+                                               const QList<double> &advances)
 {
     TRemapedString result;
     result.SpaceGlyph = SpaceGlyph();
@@ -1226,8 +1340,11 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
     }
     if (!faceInfo().ligatureless)
         faceInfo().ligatureless = LigaturelessFonts().contains(face, Qt::CaseInsensitive);
-    FIsLigatureless = *faceInfo().ligatureless;
-    RemapString(str, rtl, result, isIndexes);
+    // Plain text at advances of its own characters is drawn character by
+    // character, as a metafile's player draws it: a ligature would not
+    // follow them.
+    FIsLigatureless = *faceInfo().ligatureless || (!advances.isEmpty() && !rtl && IsPlainShapingText(str));
+    RemapString(str, rtl, result, isIndexes, advances);
     if (FIsLigatureless && result.IsHasLigatures) {
         // One glyph per character, each shaped by itself.
         const qsizetype l = str.size();
@@ -1235,6 +1352,7 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
         result.CharWidth = QList<int>(l, 0);
         result.Emit.clear();
         result.Position.clear();
+        result.Placed = false;
         result.Width = 0;
         result.SpacesCount = 0;
         result.IsValidCharWidth = true;

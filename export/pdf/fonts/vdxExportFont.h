@@ -41,9 +41,14 @@ struct TRemapedString {
     // the text as it was written: the indices into Data in that order.
     // Empty when that order is the display order.
     QList<int> Emit;
-    // With Emit: where each code of Data stands, in thousandths of an em
-    // from the string's start.
+    // With Emit, for right-to-left text and where codes stand off the pen:
+    // where each code of Data stands, in thousandths of an em from the
+    // string's start.
     QList<int> Position;
+    // The codes are drawn at Position, not one after another: marks stand
+    // where shaping put them on their letters, or the characters at the
+    // advances they were given.
+    bool Placed = false;
 };
 
 // The font's metrics at an em of 1000 pixels, as the font descriptor needs
@@ -79,9 +84,14 @@ public:
     TvdxExportFont &operator=(const TvdxExportFont &) = delete;
 
     // The text writer's entry. IsIndexes: Str already holds glyph indices
-    // and is not shaped. Raises EPDFExportError when the font file cannot
-    // be read, and the font-file errors of the TrueType classes.
-    TRemapedString SoftRemapString(const QString &str, bool rtl, bool isIndexes);
+    // and is not shaped. Advances (thousandths of an em, one per UTF-16
+    // unit in logical order, as a metafile records them): where the string
+    // is not one glyph per character left to right, each cluster goes where
+    // the advances of the characters before it in display order put it
+    // (Placed). Raises EPDFExportError when the font file cannot be read,
+    // and the font-file errors of the TrueType classes.
+    TRemapedString SoftRemapString(const QString &str, bool rtl, bool isIndexes,
+                                   const QList<double> &advances = {});
     // Reads the font file once and picks the font of the face in it.
     void LoadFontData();
 
@@ -97,6 +107,9 @@ public:
     // one (controls, format characters and variation selectors need none,
     // combining marks do).
     bool CoversText(const QString &str) const;
+    // The ascent the canvas sets a line's baseline below its top by, in
+    // thousandths of an em.
+    double CanvasAscent() const { return QtRawFont().ascent(); }
 
     void SetForceAnsi(bool value) { FForceAnsi = value; }
     void SetSameCharacterWidth(bool value) { FSameCharacterWidth = value; }
@@ -158,11 +171,17 @@ protected:
         double y = 0;
         // The advance shaping gave it, in thousandths of an em; -1 unknown.
         int layoutAdvance = -1;
+        // A mark: the glyph it sits on (an index into the same list); -1.
+        int base = -1;
     };
     // Glyphs in display order with their advances, marks merged (-1); kept
     // per string.
     QList<ShapedGlyph> ShapeString(const QString &str, bool rtl, bool isIndexes) const;
-    void RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes);
+    // Gives each mark of Glyphs (display order) to its base and -1 for an
+    // advance.
+    static void MergeMarks(QList<ShapedGlyph> &glyphs);
+    void RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes,
+                     const QList<double> &advances = {});
     // The raw font of the glyphs the text is written with (1000 pixels per
     // em): Qt's font of SourceFont, or the font file's where Qt's has no
     // tables to embed (a Type 1 file beside the OpenType one).
@@ -269,8 +288,10 @@ private:
     // Appends the codes of one cluster (glyphs in display order, the
     // characters it stands for) to Result in display order, and where they
     // go to Reading when the string is drawn in reading order.
+    // CodeOf: per glyph, the index in Data of the code it is drawn by
+    // (-1 where a code draws more than it).
     void RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text, bool rtl,
-                      TRemapedString &result, TReading *reading);
+                      TRemapedString &result, TReading *reading, int *codeOf);
     // A cluster of one glyph for its text, written without lists of pieces.
     bool IsSingleGlyphCluster(qsizetype glyphs, QStringView text, bool rtl) const
     {

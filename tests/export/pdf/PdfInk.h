@@ -115,11 +115,11 @@ inline Ink inkIn(const QImage &img, int top, int bottom)
 // The share of A's dark pixels that B, its ink put where A's is, has dark
 // within two pixels: the same glyphs drawn a little bolder or lighter, or
 // a pixel off, still cover each other.
-inline double coveredBy(const Ink &a, const Ink &b)
+inline double coveredBy(const Ink &a, const Ink &b, bool inPlace = false)
 {
     if (a.dark == 0)
         return 0;
-    const QPoint shift = b.box.topLeft() - a.box.topLeft();
+    const QPoint shift = inPlace ? QPoint() : b.box.topLeft() - a.box.topLeft();
     int covered = 0;
     for (int y = a.box.top(); y <= a.box.bottom(); ++y)
         for (int x = a.box.left(); x <= a.box.right(); ++x) {

@@ -1,0 +1,289 @@
+// Marks, joiners, numbers and character spacing in right-to-left and mixed
+// lines. Each row is a memo of a template that vd-export writes as PDF and
+// vd-render draws: poppler's drawing of the PDF puts its ink where vd-render
+// puts it (within two pixels at 144 dpi), and poppler and mupdf read the
+// memo's text back from the memo's place. mupdf gives the text in logical
+// order; poppler gives left-to-right pieces of a right-to-left line in the
+// order they are drawn, inside embeddings, with the blanks beside them: its
+// text must show as the memo's does, blanks aside. Letter-spaced rows are
+// read without their blanks: readers see a word gap between letters set
+// that far apart.
+#include "PdfExportTestUtil.h"
+#include "PdfInk.h"
+#include "common/TestSupport.h"
+
+#include <QGlyphRun>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace pdftest;
+
+namespace marksdirection {
+
+struct Row {
+    QString family;
+    QString text;
+    bool rtl = false;
+    double charSpacing = 0; // pixels
+};
+
+constexpr double kScale = 1.5; // vd-render's scale: 144 dpi, as poppler draws
+
+// Text as a reader's is compared: without the direction controls (readers
+// put marks around right-to-left text, and draw none for them), blanks
+// made one; letter-spaced, without blanks.
+QString comparable(QString text, bool spaced)
+{
+    static const QRegularExpression controls(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    text.remove(controls);
+    text = text.simplified();
+    if (spaced)
+        text.remove(u' ');
+    return text;
+}
+
+// The characters of Text as a right-to-left (Rtl) or left-to-right
+// paragraph shows them, left to right (Qt's text layout resolving the
+// direction and the embeddings), blanks and invisible characters left out.
+QString shown(const QString &text, bool rtl)
+{
+    QTextLayout layout(text, MakeQFont(QStringLiteral("DejaVu Sans"), 20, 400, false));
+    QTextOption option;
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    QList<std::pair<double, int>> at;
+    for (int i = 0; i < int(text.size()); ++i) {
+        const QChar c = text[i];
+        if (c.isSpace() || c.isLowSurrogate() || c.category() == QChar::Other_Format)
+            continue;
+        // Where the layout puts the glyphs of the character (of its cluster).
+        QRectF place;
+        for (const QGlyphRun &run : layout.glyphRuns(i, c.isHighSurrogate() ? 2 : 1))
+            for (const QPointF &p : run.positions())
+                place |= QRectF(p, QSizeF(0.001, 0.001));
+        at.append({place.center().x(), i});
+    }
+    std::stable_sort(at.begin(), at.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QString out;
+    for (const auto &[x, i] : at) {
+        out += text[i];
+        if (text[i].isHighSurrogate() && i + 1 < text.size())
+            out += text[i + 1];
+    }
+    return out;
+}
+
+// What poppler reads in a band of the page (points from the top).
+QString popplerBand(const QString &pdf, double top, double bottom)
+{
+    const ToolResult r =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-x"), QStringLiteral("0"),
+                 QStringLiteral("-y"), QString::number(int(top)), QStringLiteral("-W"), QStringLiteral("600"),
+                 QStringLiteral("-H"), QString::number(int(bottom - top)), pdf, QStringLiteral("-")});
+    return r.output;
+}
+
+// What mupdf reads of the page, line by line, each line's characters with
+// the baseline they stand on (points from the top).
+struct MupdfLine {
+    double y = 0;
+    QString text;
+};
+
+QList<MupdfLine> mupdfLines(const QString &pdf)
+{
+    const ToolResult r = runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-F"),
+                                                           QStringLiteral("stext"), QStringLiteral("-o"),
+                                                           QStringLiteral("-"), pdf});
+    QList<MupdfLine> lines;
+    static const QRegularExpression item(
+        QStringLiteral("<line |<char [^>]*y=\"(-?[\\d.]+)\"[^>]*c=\"([^\"]*)\""));
+    for (auto it = item.globalMatch(r.output); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<line"))) {
+            lines.append(MupdfLine());
+            continue;
+        }
+        if (lines.isEmpty())
+            lines.append(MupdfLine());
+        QString c = m.captured(2);
+        static const QRegularExpression hex(QStringLiteral("&#x([0-9a-fA-F]+);"));
+        const auto h = hex.match(c);
+        if (h.hasMatch()) {
+            const char32_t u = char32_t(h.captured(1).toUInt(nullptr, 16));
+            c = QString::fromUcs4(&u, 1);
+        } else {
+            c.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+            c.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
+            c.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        }
+        lines.last().y = m.captured(1).toDouble();
+        lines.last().text += c;
+    }
+    return lines;
+}
+
+bool haveReaders()
+{
+    return haveTools() && !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty();
+}
+
+// Exports the rows and checks each: ink where vd-render puts it, text read
+// back by both readers.
+void checkRows(const QList<Row> &rows)
+{
+#if !defined(VD_EXPORT_TOOL) || !defined(VD_RENDER_TOOL)
+    (void)rows;
+    GTEST_SKIP() << "vd-export or vd-render is not built";
+#else
+    if (!haveReaders())
+        GTEST_SKIP() << "poppler-utils or mupdf-tools not installed";
+    vdtest::TempDir tmp;
+    const QString vd3 = tmp.file(QStringLiteral("marks.vd3")), pdf = tmp.file(QStringLiteral("marks.pdf"));
+    const QString png = tmp.file(QStringLiteral("marks.png"));
+    QList<MemoRow> memos;
+    for (const Row &r : rows)
+        memos.append(MemoRow{r.family, 0, r.text,
+                             QStringLiteral("RTLReading=\"%1\" ").arg(r.rtl ? "True" : "False") +
+                                 (r.charSpacing != 0 ? QStringLiteral("CharSpacing=\"%1\" ").arg(r.charSpacing) : QString())});
+    ASSERT_TRUE(vdtest::writeFile(vd3, memoRowsTemplate(memos)));
+    const ToolResult exported = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), pdf, vd3});
+    ASSERT_EQ(exported.exitCode, 0) << exported.output.toStdString();
+    EXPECT_TRUE(exported.output.trimmed().isEmpty()) << exported.output.toStdString();
+    const ToolResult render =
+        runTool(VD_RENDER_TOOL, {vd3, png, QStringLiteral("--scale"), QString::number(kScale)});
+    ASSERT_EQ(render.exitCode, 0) << render.output.toStdString();
+    const QImage canvas = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(canvas.isNull());
+    QString said;
+    const QImage page = drawn(pdf, false, said);
+    ASSERT_FALSE(page.isNull()) << said.toStdString();
+    const QList<MupdfLine> mupdf = mupdfLines(pdf);
+
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row &r = rows[i];
+        SCOPED_TRACE(r.family.toStdString() + (r.charSpacing != 0 ? " spaced: " : ": ") + r.text.toStdString());
+        const int top = int(memoTop(i) * kScale), bottom = int((memoTop(i) + kMemoHeight) * kScale);
+        const Ink inPdf = inkIn(page, top, bottom), inCanvas = inkIn(canvas, top, bottom);
+        ASSERT_GT(inCanvas.dark, 20);
+        EXPECT_GT(coveredBy(inPdf, inCanvas, true), 0.97);
+        EXPECT_GT(coveredBy(inCanvas, inPdf, true), 0.97);
+        EXPECT_NEAR(inPdf.box.left(), inCanvas.box.left(), 2);
+        EXPECT_NEAR(inPdf.box.right(), inCanvas.box.right(), 2);
+        EXPECT_NEAR(inPdf.box.top(), inCanvas.box.top(), 2);
+        EXPECT_NEAR(inPdf.box.bottom(), inCanvas.box.bottom(), 2);
+
+        const bool spaced = r.charSpacing != 0;
+        const std::string expected = comparable(r.text, spaced).toStdString();
+        const double bandTop = memoTop(i) * 0.75, bandBottom = (memoTop(i) + kMemoHeight) * 0.75;
+        // Letter-spaced, the blanks poppler sees between letters are no
+        // characters of the text (between digits they would turn them).
+        QString poppler = popplerBand(pdf, bandTop, bandBottom).simplified();
+        if (spaced)
+            poppler.remove(u' ');
+        EXPECT_EQ(shown(poppler, r.rtl).toStdString(), shown(r.text, r.rtl).toStdString())
+            << "poppler: " << poppler.toStdString();
+        QStringList read;
+        for (const MupdfLine &line : mupdf)
+            if (line.y >= bandTop && line.y < bandBottom)
+                read << line.text;
+        EXPECT_EQ(comparable(read.join(u' '), spaced).toStdString(), expected) << "mupdf";
+    }
+#endif
+}
+
+const QString kShalom = QStringLiteral(u"שָׁלוֹם בָּרָא");
+const QString kPersian = QStringLiteral(u"می‌خواهم کتاب‌ها");
+const QString kDigits = QStringLiteral(u"مرحبا ١٢٣ 456");
+const QString kPrice = QStringLiteral(u"Price مرحبا 42 שלום end");
+
+} // namespace marksdirection
+
+using marksdirection::checkRows;
+using marksdirection::Row;
+
+// A letter with two marks (shin dot and qamats, dagesh and qamats): both
+// stand on their letter, the word goes on where the letter ends.
+TEST(PdfMarksAndDirection, HebrewLettersWithTwoMarks)
+{
+    using namespace marksdirection;
+    checkRows({{QStringLiteral("Liberation Sans"), kShalom, true},
+               {QStringLiteral("Liberation Serif"), kShalom, true},
+               {QStringLiteral("Nimbus Sans"), kShalom, true},
+               {QStringLiteral("Noto Sans Hebrew"), kShalom, true},
+               {QStringLiteral("Noto Rashi Hebrew"), kShalom, true}});
+}
+
+// Joiners, direction marks, embeddings, isolates, zero-width spaces and word
+// joiners take no room, whether or not the face has a glyph for them.
+TEST(PdfMarksAndDirection, ZeroWidthCharactersTakeNoRoom)
+{
+    using namespace marksdirection;
+    const QString latin = QStringLiteral(u"a\u200Eb\u200Bc\u2060d\u202Ae\u202Cf\u2066g\u2069h");
+    checkRows({{QStringLiteral("Noto Naskh Arabic"), kPersian, true},
+               {QStringLiteral("Noto Sans Arabic"), kPersian, true},
+               {QStringLiteral("DejaVu Sans"), kPersian, true},
+               {QStringLiteral("DejaVu Sans"), latin},
+               {QStringLiteral("Liberation Sans"), latin},
+               {QStringLiteral("Liberation Sans"), QStringLiteral(u"a\u200Fb")},
+               {QStringLiteral("Noto Sans Hebrew"),
+                QStringLiteral(u"שלום\u200F עולם\u200B טוב\u2060 ים\u202B גדול\u202C \u2067בית\u2069 ספר"), true}});
+}
+
+// Arabic letters beside Arabic and European numbers in a right-to-left
+// memo: the numbers in the order the bidirectional algorithm gives, every
+// letter read back; also where Qt's layout cuts a word the file shapes
+// whole (an embedding inside it), so that its glyphs are not the file's.
+TEST(PdfMarksAndDirection, ArabicWordsBesideNumbers)
+{
+    using namespace marksdirection;
+    checkRows({{QStringLiteral("Noto Naskh Arabic"), kDigits, true},
+               {QStringLiteral("Noto Sans Arabic"), kDigits, true},
+               {QStringLiteral("DejaVu Sans"), kDigits, true},
+               {QStringLiteral("DejaVu Sans Mono"), kDigits, true},
+               {QStringLiteral("Liberation Serif"), kPrice, true},
+               {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"مر\u202Aح\u202Cبا"), true}});
+}
+
+// Character spacing goes between the clusters of a mixed line in the order
+// they are drawn, in every face.
+TEST(PdfMarksAndDirection, CharacterSpacingInMixedLines)
+{
+    using namespace marksdirection;
+    const QString arabic = QStringLiteral(u"اللغة العربية ١٢٣ 456 لا إله");
+    checkRows({{QStringLiteral("Liberation Serif"), kPrice, true, 3},
+               {QStringLiteral("Noto Sans"), kPrice, true, 3},
+               {QStringLiteral("DejaVu Sans"), kPrice, true, 3},
+               {QStringLiteral("Liberation Serif"), arabic, true, 3},
+               {QStringLiteral("Noto Sans"), arabic, true, 3}});
+}
+
+// Character spacing follows a letter with its marks and joiners once, and
+// spaces the letters of a ligature as the canvas draws them.
+TEST(PdfMarksAndDirection, CharacterSpacingAroundMarks)
+{
+    using namespace marksdirection;
+    checkRows({{QStringLiteral("Noto Sans Hebrew"), QStringLiteral(u"שָׁלוֹם 12 בָּרָא"), true, 3},
+               {QStringLiteral("Noto Naskh Arabic"), kPersian, true, 3},
+               {QStringLiteral("DejaVu Sans"), QStringLiteral(u"office café"), false, 3}});
+}
+
+// A face whose ascent reaches far past the em sits as low as the canvas
+// sets it; a slanted face's virama stands on its consonant.
+TEST(PdfMarksAndDirection, TallAndSlantedFaces)
+{
+    using namespace marksdirection;
+    checkRows({{QStringLiteral("Noto Nastaliq Urdu"), QStringLiteral(u"اردو"), true},
+               {QStringLiteral("Noto Sans Arabic"), QStringLiteral(u"مَرْحَبًا بِالعَالَم"), true},
+               {QStringLiteral("Noto Serif Tamil Slanted"), QStringLiteral(u"தமிழ் வணக்கம்"), false},
+               {QStringLiteral("Noto Serif Tamil"), QStringLiteral(u"தமிழ் வணக்கம்"), false}});
+}
