@@ -172,11 +172,10 @@ struct SaveDialogCase {
     const char *opensFirst = nullptr;
 };
 
-TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
+// Every save dialog, a test case each.
+const std::vector<SaveDialogCase> &saveDialogCases()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-        GTEST_SKIP() << "python3 is not installed: the demo's PDF buttons run it";
-    const SaveDialogCase cases[] = {
+    static const std::vector<SaveDialogCase> cases = {
         {"designer: File > Save As", "vd3",
          [](SaveDialogs &t, TfrmZPL &w) {
              t.inDesigner(w, [](TvdxDesignerForm *form) {
@@ -202,14 +201,14 @@ TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
                  QTabBar *tabs = form->Tabs();
                  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
                  QApplication::processEvents();
-                 click(vdxDesignerButton(form, QStringLiteral("SaveScriptB")));
+                 SaveDialogs::click(vdxDesignerButton(form, QStringLiteral("SaveScriptB")));
              });
          }},
         {"designer: Report > Variables, Save", "vk3",
          [](SaveDialogs &t, TfrmZPL &w) {
              t.inDesigner(w, [&t](TvdxDesignerForm *form) {
                  t.inReportDialog(form, "VariablesCmd", [](QDialog &dialog) {
-                     click(dialog.findChild<QToolButton *>(QStringLiteral("SaveB")));
+                     SaveDialogs::click(dialog.findChild<QToolButton *>(QStringLiteral("SaveB")));
                  });
              });
          }},
@@ -217,14 +216,14 @@ TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
          [](SaveDialogs &t, TfrmZPL &w) {
              t.inDesigner(w, [&t](TvdxDesignerForm *form) {
                  t.inReportDialog(form, "ReportStylesCmd", [](QDialog &dialog) {
-                     click(dialog.findChild<QToolButton *>(QStringLiteral("SaveB")));
+                     SaveDialogs::click(dialog.findChild<QToolButton *>(QStringLiteral("SaveB")));
                  });
              });
          }},
         {"preview: Save, Prepared Report", "vp3",
          [](SaveDialogs &t, TfrmZPL &w) {
              t.inPreview(w, [](TvdxPreviewForm *form) {
-                 clickMenuItem(toolButton(form, form->SaveB), [](QAction *a) {
+                 SaveDialogs::clickMenuItem(SaveDialogs::toolButton(form, form->SaveB), [](QAction *a) {
                      return a->property("vdxKind").toString() == QLatin1String("prepared");
                  });
              });
@@ -234,51 +233,62 @@ TEST_F(SaveDialogs, EveryDialogAddsItsExtensionAndAsksBeforeReplacingAFile)
              // The export's own settings dialog: OK.
              t.ui.OnShowModal = [](QDialog &) { return int(mrOk); };
              t.inPreview(w, [](TvdxPreviewForm *form) {
-                 clickMenuItem(toolButton(form, form->SaveB), [](QAction *a) {
+                 SaveDialogs::clickMenuItem(SaveDialogs::toolButton(form, form->SaveB), [](QAction *a) {
                      return a->property("vdxKind").toString() == QLatin1String("export") &&
                             a->text().contains(QLatin1String("PDF"));
                  });
              });
              t.ui.OnShowModal = nullptr;
          }},
-        {"demo: Export", "pdf", [](SaveDialogs &, TfrmZPL &w) { click(w.Button1); }},
+        {"demo: Export", "pdf", [](SaveDialogs &, TfrmZPL &w) { SaveDialogs::click(w.Button1); }},
         // The PDF to process first, then where to put the result.
-        {"demo: Select PDF", "pdf", [](SaveDialogs &, TfrmZPL &w) { click(w.Button2); }, "serial-label.pdf"},
+        {"demo: Select PDF", "pdf", [](SaveDialogs &, TfrmZPL &w) { SaveDialogs::click(w.Button2); },
+         "serial-label.pdf"},
     };
-    int n = 0;
-    for (const SaveDialogCase &c : cases) {
-        SCOPED_TRACE(c.where);
-        const QString bare = dir.file(QStringLiteral("out%1").arg(++n));
-        const QString full = bare + u'.' + QLatin1String(c.extension);
-        for (const bool existing : {false, true}) {
-            SCOPED_TRACE(existing ? "over a file that is there, answered No" : "a new name");
-            window.reset();
-            TfrmZPL &w = chosen();
-            if (existing) {
-                ASSERT_TRUE(vdtest::writeFile(full, "old"));
-            }
-            if (c.opensFirst)
-                ui.QueueText(dir.file(QString::fromLatin1(c.opensFirst)));
-            ui.QueueText(bare);
-            if (existing)
-                ui.QueueAnswer(IDNO);
-            c.save(*this, w);
-            QApplication::processEvents();
-            EXPECT_FALSE(prompts(QStringLiteral("SaveFileName")).isEmpty());
-            EXPECT_FALSE(QFileInfo::exists(bare)) << "nothing under the bare name";
-            const QString asked = QStringLiteral("out%1.%2 already exists.\nDo you want to replace it?")
-                                      .arg(n)
-                                      .arg(QLatin1String(c.extension));
-            if (!existing) {
-                ASSERT_TRUE(QFileInfo::exists(full));
-                EXPECT_NE(vdtest::readFile(full), QByteArray("old"));
-                EXPECT_FALSE(messages().contains(asked));
-            } else {
-                EXPECT_TRUE(messages().contains(asked)) << messages().join(u'\n').toStdString();
-                EXPECT_EQ(vdtest::readFile(full), QByteArray("old"));
-            }
-            ui.ClearPrompts();
+    return cases;
+}
+
+class SaveDialogsEach : public SaveDialogs, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SaveDialogsEach, ::testing::Range(0, int(saveDialogCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(saveDialogCases()[size_t(info.param)].where));
+                         });
+
+TEST_P(SaveDialogsEach, AddsItsExtensionAndAsksBeforeReplacingAFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 is not installed: the demo's PDF buttons run it";
+    const SaveDialogCase &c = saveDialogCases()[size_t(GetParam())];
+    const QString bare = dir.file(QStringLiteral("saved"));
+    const QString full = bare + u'.' + QLatin1String(c.extension);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over a file that is there, answered No" : "a new name");
+        window.reset();
+        TfrmZPL &w = chosen();
+        if (existing) {
+            ASSERT_TRUE(vdtest::writeFile(full, "old"));
         }
+        if (c.opensFirst)
+            ui.QueueText(dir.file(QString::fromLatin1(c.opensFirst)));
+        ui.QueueText(bare);
+        if (existing)
+            ui.QueueAnswer(IDNO);
+        c.save(*this, w);
+        QApplication::processEvents();
+        EXPECT_FALSE(prompts(QStringLiteral("SaveFileName")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(bare)) << "nothing under the bare name";
+        const QString asked = QStringLiteral("saved.%1 already exists.\nDo you want to replace it?")
+                                  .arg(QLatin1String(c.extension));
+        if (!existing) {
+            ASSERT_TRUE(QFileInfo::exists(full));
+            EXPECT_NE(vdtest::readFile(full), QByteArray("old"));
+            EXPECT_FALSE(messages().contains(asked));
+        } else {
+            EXPECT_TRUE(messages().contains(asked)) << messages().join(u'\n').toStdString();
+            EXPECT_EQ(vdtest::readFile(full), QByteArray("old"));
+        }
+        ui.ClearPrompts();
     }
 }
 

@@ -3,6 +3,7 @@
 // yet takes what laying out all of it takes; a clipped box in any alignment
 // and rotation counts every line but keeps those it can show, and draws
 // what drawing the whole text draws there.
+#include "common/TestSupport.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass_frame.h"
 #include "report/vdxClass_memo.h"
@@ -126,7 +127,7 @@ QList<MemoCase> memoCases()
              m.SetLineSpacing(10);
              m.SetGapY(4);
          }},
-        {"line spacing -2", [](QRandomGenerator &r) { return paragraphs(kLatin, 40, 60, {"\r\n"}, r); },
+        {"negative line spacing, -2", [](QRandomGenerator &r) { return paragraphs(kLatin, 40, 60, {"\r\n"}, r); },
          [](TvdxMemoView &m) { m.SetLineSpacing(-2); }},
         {"paragraph gap, justified, long paragraphs",
          [](QRandomGenerator &r) { return paragraphs(kLatin, 8, 600, {"\r\n"}, r); },
@@ -214,35 +215,41 @@ Part wholeRestPart(TvdxMemoView &memo, const QString &rest)
 } // namespace
 
 // Every part, page after page in boxes of changing height, is the part that
-// laying out the whole rest of the text gives, and so is the text left.
-TEST(MemoPartsTest, EachPartIsThePartOfTheWholeRest)
+// laying out the whole rest of the text gives, and so is the text left. A
+// test case per text.
+class MemoPartsEach : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Texts, MemoPartsEach, ::testing::Range(0, int(memoCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(memoCases()[info.param].name));
+                         });
+
+TEST_P(MemoPartsEach, EachPartIsThePartOfTheWholeRest)
 {
     const double heights[] = {250, 60, 400, 19, 6, 140};
-    for (const MemoCase &c : memoCases()) {
-        SCOPED_TRACE(c.name);
-        TvdxMemoView memo;
-        setUpCase(memo, c, 97);
-        memo.InitPart();
-        QString rest = memo.PartMemo();
-        ASSERT_EQ(rest, memo.Text());
-        int pages = 0;
-        for (; !rest.isEmpty() && pages < 2000; ++pages) {
-            memo.SetHeight(heights[pages % std::size(heights)]);
-            const Part expected = wholeRestPart(memo, rest);
-            const double result = memo.DrawPart();
-            ASSERT_EQ(memo.Text(), expected.kept) << "page " << pages;
-            ASSERT_EQ(memo.LastParaBreak(), expected.paraBreak) << "page " << pages;
-            ASSERT_EQ(result, expected.result) << "page " << pages;
-            rest = memo.PartMemo();
-            ASSERT_EQ(rest, expected.rest) << "page " << pages;
-            ASSERT_EQ(memo.HasPartMemo(), !rest.isEmpty());
-            // As storing the part does: the next one begins where this one ended.
-            memo.SetFirstParaBreak(memo.LastParaBreak());
-            memo.SetLastParaBreak(false);
-        }
-        EXPECT_TRUE(rest.isEmpty()) << "the text ends";
-        EXPECT_GT(pages, 1);
+    const MemoCase c = memoCases()[GetParam()];
+    TvdxMemoView memo;
+    setUpCase(memo, c, 97);
+    memo.InitPart();
+    QString rest = memo.PartMemo();
+    ASSERT_EQ(rest, memo.Text());
+    int pages = 0;
+    for (; !rest.isEmpty() && pages < 2000; ++pages) {
+        memo.SetHeight(heights[pages % std::size(heights)]);
+        const Part expected = wholeRestPart(memo, rest);
+        const double result = memo.DrawPart();
+        ASSERT_EQ(memo.Text(), expected.kept) << "page " << pages;
+        ASSERT_EQ(memo.LastParaBreak(), expected.paraBreak) << "page " << pages;
+        ASSERT_EQ(result, expected.result) << "page " << pages;
+        rest = memo.PartMemo();
+        ASSERT_EQ(rest, expected.rest) << "page " << pages;
+        ASSERT_EQ(memo.HasPartMemo(), !rest.isEmpty());
+        // As storing the part does: the next one begins where this one ended.
+        memo.SetFirstParaBreak(memo.LastParaBreak());
+        memo.SetLastParaBreak(false);
     }
+    EXPECT_TRUE(rest.isEmpty()) << "the text ends";
+    EXPECT_GT(pages, 1);
 }
 
 // A text of 1 MB in one paragraph printed in parts: each part measures

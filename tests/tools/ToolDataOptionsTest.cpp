@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <functional>
+#include <span>
 #include <gtest/gtest.h>
 
 using namespace toolstest;
@@ -90,8 +91,19 @@ Made run(const PreparingTool &tool, const QStringList &data)
 
 } // namespace
 
-TEST(ToolDataOptions, EverySpellingGivesTheSameResultInEveryTool)
+// A test case per tool: the first spelling's run is the one the others match.
+class ToolDataOptionsEach : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolDataOptionsEach, ::testing::Range(0, int(std::size(kPreparingTools))),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             const PreparingTool &tool = kPreparingTools[info.param];
+                             const QString name = QString::fromLatin1(tool.name);
+                             return vdtest::caseName(*tool.file ? name + u' ' + QLatin1String(tool.file) : name);
+                         });
+
+TEST_P(ToolDataOptionsEach, EverySpellingGivesTheSameResult)
 {
+    const PreparingTool &tool = kPreparingTools[GetParam()];
     const QString db = sampleDatabase();
     const QString query = QString::fromLatin1(kDetails).section(QLatin1Char('='), 1);
     const struct {
@@ -102,18 +114,17 @@ TEST(ToolDataOptions, EverySpellingGivesTheSameResultInEveryTool)
         {"--sqlite and --dataset", {"--sqlite", db, "--dataset", kDetails}},
         {"--query", {"--query", "vdxDBDataset1", db, query}},
     };
-    for (const PreparingTool &tool : kPreparingTools) {
-        const Made first = run(tool, spellings[0].data);
-        ASSERT_EQ(first.rc, 0) << tool.name << ": " << first.err.toStdString();
-        EXPECT_TRUE(tool.sound(first.out, first.file)) << tool.name << " " << tool.file << ": " << first.out.toStdString();
-        for (const auto &s : spellings) {
-            const Made m = run(tool, s.data);
-            const std::string what = std::string(tool.name) + " " + tool.file + ", " + s.what + ": " + m.err.toStdString();
-            EXPECT_EQ(m.rc, 0) << what;
-            EXPECT_EQ(m.out, first.out) << what;
-            EXPECT_EQ(m.file, first.file) << what;
-            EXPECT_FALSE(m.file.isEmpty() && *tool.file) << what;
-        }
+    const Made first = run(tool, spellings[0].data);
+    ASSERT_EQ(first.rc, 0) << tool.name << ": " << first.err.toStdString();
+    EXPECT_TRUE(tool.sound(first.out, first.file)) << tool.name << " " << tool.file << ": " << first.out.toStdString();
+    EXPECT_FALSE(first.file.isEmpty() && *tool.file) << tool.name << " " << tool.file;
+    for (const auto &s : std::span(spellings).subspan(1)) {
+        const Made m = run(tool, s.data);
+        const std::string what = std::string(tool.name) + " " + tool.file + ", " + s.what + ": " + m.err.toStdString();
+        EXPECT_EQ(m.rc, 0) << what;
+        EXPECT_EQ(m.out, first.out) << what;
+        EXPECT_EQ(m.file, first.file) << what;
+        EXPECT_FALSE(m.file.isEmpty() && *tool.file) << what;
     }
 }
 

@@ -128,104 +128,126 @@ QString repeatedCode(int n, int code)
     return QStringLiteral("replace(hex(zeroblob(%1)), '00', char(%2))").arg(n).arg(code);
 }
 
-// The written field the printer reads: escaped bytes count as written.
-TEST(ToolZplField, TheFieldCapCountsTheBytesAsWritten)
+namespace {
+
+struct FieldCapCase {
+    const char *what;
+    const char *linear, *twoD; // the symbologies of the sample's two barcodes
+    QString seria, nr, description;
+    bool quick;       // the template takes the quick road
+    bool vectorOnly;  // a text or a 2D symbol: drawn into the bitmap otherwise
+    int rc;
+    QString message;  // the refusal, on both roads
+    QByteArray seriaField; // when not empty: the series' whole field as written
+};
+
+const std::vector<FieldCapCase> &fieldCapCases()
+{
+    static const std::vector<FieldCapCase> cases = [] {
+        const QString plain = QStringLiteral("'Ceiling rose'");
+        const QString carets1024 = repeated(1024, '^');
+        return std::vector<FieldCapCase>{
+            {"1,024 carets: 3,072 bytes once escaped, whole", "bcCode128", "bcCodeQR", carets1024, "'007'", plain, true,
+             true, 0, QString(), QByteArray("_5E").repeated(1024)},
+            {"1,025 carets: past the field once escaped, cut to the box", "bcCode128", "bcCodeQR", repeated(1025, '^'),
+             "'007'", plain, true, true, 0, QString(), QByteArray()},
+            {"3,000 carets", "bcCode128", "bcCodeQR", repeated(3000, '^'), "'007'", plain, true, true, 0, QString(),
+             QByteArray()},
+            {"3,000 tildes", "bcCode128", "bcCodeQR", repeated(3000, '~'), "'007'", plain, true, true, 0, QString(),
+             QByteArray()},
+            {"3,000 backslashes", "bcCode128", "bcCodeQR", repeated(3000, '\\'), "'007'", plain, true, true, 0,
+             QString(), QByteArray()},
+            {"3,000 control characters", "bcCode128", "bcCodeQR", repeatedCode(3000, 1), "'007'", plain, true, true, 0,
+             QString(), QByteArray()},
+            {"a Code 128 of 1,025 carets", "bcCode128", "bcCodeQR", "'CERT'", repeated(1025, '^'), plain, true, false,
+             1,
+             QStringLiteral("Code128: its barcode data of 3075 bytes does not fit one ZPL field (3072 bytes at most)"),
+             QByteArray()},
+            {"a QR code of 1,025 carets", "bcCode128", "bcCodeQR", "'CERT'", "'007'", repeated(1025, '^'), true, true,
+             1,
+             QStringLiteral("QR: its barcode data of 3078 bytes does not fit one ZPL field (3072 bytes at most)"),
+             QByteArray()},
+            {"a Data Matrix of 1,025 carets", "bcCode128", "bcCodeDataMatrix", "'CERT'", "'007'", repeated(1025, '^'),
+             true, true, 1,
+             QStringLiteral("QR: its barcode data of 3075 bytes does not fit one ZPL field (3072 bytes at most)"),
+             QByteArray()},
+            {"a PDF417 of 1,025 carets", "bcCode128", "bcCodePDF417", "'CERT'", "'007'", repeated(1025, '^'), false,
+             true, 1,
+             QStringLiteral("QR: its barcode data of 3075 bytes does not fit one ZPL field (3072 bytes at most)"),
+             QByteArray()},
+            {"an empty EAN-13", "bcCodeEAN13", "bcCodeQR", "'CERT'", "''", plain, true, false, 1,
+             QStringLiteral("Code128: its barcode data is empty"), QByteArray()},
+            {"an empty Code 39", "bcCode39", "bcCodeQR", "'CERT'", "''", plain, true, false, 1,
+             QStringLiteral("Code128: its barcode data is empty"), QByteArray()},
+            {"an empty QR code", "bcCode128", "bcCodeQR", "'CERT'", "'007'", "''", true, true, 1,
+             QStringLiteral("QR: its barcode data is empty"), QByteArray()},
+            {"an empty Data Matrix", "bcCode128", "bcCodeDataMatrix", "'CERT'", "'007'", "''", true, true, 1,
+             QStringLiteral("QR: its barcode data is empty"), QByteArray()},
+        };
+    }();
+    return cases;
+}
+
+} // namespace
+
+// The written field the printer reads: escaped bytes count as written. A
+// test case per field.
+class ToolZplFieldCap : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Fields, ToolZplFieldCap, ::testing::Range(0, int(fieldCapCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(fieldCapCases()[size_t(info.param)].what));
+                         });
+
+TEST_P(ToolZplFieldCap, TheFieldCapCountsTheBytesAsWritten)
 {
     vdtest::TempDir dir;
     const QByteArray serial = vdtest::readFile(sample(QStringLiteral("serial-label.vd3")));
-    const QString plain = QStringLiteral("'Ceiling rose'");
-    const QString carets1024 = repeated(1024, '^');
-    const struct {
-        const char *what;
-        const char *linear, *twoD; // the symbologies of the sample's two barcodes
-        QString seria, nr, description;
-        bool quick;       // the template takes the quick road
-        bool vectorOnly;  // a text or a 2D symbol: drawn into the bitmap otherwise
-        int rc;
-        QString message;  // the refusal, on both roads
-        QByteArray seriaField; // when not empty: the series' whole field as written
-    } cases[] = {
-        {"1,024 carets: 3,072 bytes once escaped, whole", "bcCode128", "bcCodeQR", carets1024, "'007'", plain, true,
-         true, 0, QString(), QByteArray("_5E").repeated(1024)},
-        {"1,025 carets: past the field once escaped, cut to the box", "bcCode128", "bcCodeQR", repeated(1025, '^'),
-         "'007'", plain, true, true, 0, QString(), QByteArray()},
-        {"3,000 carets", "bcCode128", "bcCodeQR", repeated(3000, '^'), "'007'", plain, true, true, 0, QString(),
-         QByteArray()},
-        {"3,000 tildes", "bcCode128", "bcCodeQR", repeated(3000, '~'), "'007'", plain, true, true, 0, QString(),
-         QByteArray()},
-        {"3,000 backslashes", "bcCode128", "bcCodeQR", repeated(3000, '\\'), "'007'", plain, true, true, 0,
-         QString(), QByteArray()},
-        {"3,000 control characters", "bcCode128", "bcCodeQR", repeatedCode(3000, 1), "'007'", plain, true, true, 0,
-         QString(), QByteArray()},
-        {"a Code 128 of 1,025 carets", "bcCode128", "bcCodeQR", "'CERT'", repeated(1025, '^'), plain, true, false, 1,
-         QStringLiteral("Code128: its barcode data of 3075 bytes does not fit one ZPL field (3072 bytes at most)"),
-         QByteArray()},
-        {"a QR code of 1,025 carets", "bcCode128", "bcCodeQR", "'CERT'", "'007'", repeated(1025, '^'), true, true, 1,
-         QStringLiteral("QR: its barcode data of 3078 bytes does not fit one ZPL field (3072 bytes at most)"),
-         QByteArray()},
-        {"a Data Matrix of 1,025 carets", "bcCode128", "bcCodeDataMatrix", "'CERT'", "'007'", repeated(1025, '^'),
-         true, true, 1,
-         QStringLiteral("QR: its barcode data of 3075 bytes does not fit one ZPL field (3072 bytes at most)"),
-         QByteArray()},
-        {"a PDF417 of 1,025 carets", "bcCode128", "bcCodePDF417", "'CERT'", "'007'", repeated(1025, '^'), false,
-         true, 1, QStringLiteral("QR: its barcode data of 3075 bytes does not fit one ZPL field (3072 bytes at most)"),
-         QByteArray()},
-        {"an empty EAN-13", "bcCodeEAN13", "bcCodeQR", "'CERT'", "''", plain, true, false, 1,
-         QStringLiteral("Code128: its barcode data is empty"), QByteArray()},
-        {"an empty Code 39", "bcCode39", "bcCodeQR", "'CERT'", "''", plain, true, false, 1,
-         QStringLiteral("Code128: its barcode data is empty"), QByteArray()},
-        {"an empty QR code", "bcCode128", "bcCodeQR", "'CERT'", "'007'", "''", true, true, 1,
-         QStringLiteral("QR: its barcode data is empty"), QByteArray()},
-        {"an empty Data Matrix", "bcCode128", "bcCodeDataMatrix", "'CERT'", "'007'", "''", true, true, 1,
-         QStringLiteral("QR: its barcode data is empty"), QByteArray()},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString quick = dir.file(QStringLiteral("quick.vd3")), engine = dir.file(QStringLiteral("engine.vd3"));
-        const QByteArray templ = withSymbologies(serial, c.linear, c.twoD);
-        ASSERT_TRUE(vdtest::writeFile(quick, templ));
-        ASSERT_TRUE(vdtest::writeFile(engine, engineTwin(templ)));
-        for (const bool vector : {true, false}) {
-            if (!vector && c.vectorOnly)
-                continue;
-            SCOPED_TRACE(vector ? "commands" : "bitmap");
-            QStringList args{QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"),
-                             serialRow(c.seria, c.nr, c.description)};
-            if (vector)
-                args << QStringLiteral("--vector");
-            QByteArray written[2];
-            for (const bool direct : {true, false}) {
-                SCOPED_TRACE(direct ? "quick road" : "engine road");
-                const QString out = dir.file(direct ? QStringLiteral("quick.zpl") : QStringLiteral("engine.zpl"));
-                ASSERT_TRUE(vdtest::writeFile(out, kEarlierLabels));
-                const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{direct ? quick : engine} + args
-                                                                         + QStringList{QStringLiteral("-o"), out});
-                EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
-                EXPECT_EQ(r.err.contains(QLatin1String("labels went through the report engine")),
-                          c.rc == 0 && !(direct && c.quick))
+    const FieldCapCase &c = fieldCapCases()[size_t(GetParam())];
+    const QString quick = dir.file(QStringLiteral("quick.vd3")), engine = dir.file(QStringLiteral("engine.vd3"));
+    const QByteArray templ = withSymbologies(serial, c.linear, c.twoD);
+    ASSERT_TRUE(vdtest::writeFile(quick, templ));
+    ASSERT_TRUE(vdtest::writeFile(engine, engineTwin(templ)));
+    for (const bool vector : {true, false}) {
+        if (!vector && c.vectorOnly)
+            continue;
+        SCOPED_TRACE(vector ? "commands" : "bitmap");
+        QStringList args{QStringLiteral("--db"), sampleDatabase(), QStringLiteral("--dataset"),
+                         serialRow(c.seria, c.nr, c.description)};
+        if (vector)
+            args << QStringLiteral("--vector");
+        QByteArray written[2];
+        for (const bool direct : {true, false}) {
+            SCOPED_TRACE(direct ? "quick road" : "engine road");
+            const QString out = dir.file(direct ? QStringLiteral("quick.zpl") : QStringLiteral("engine.zpl"));
+            ASSERT_TRUE(vdtest::writeFile(out, kEarlierLabels));
+            const ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{direct ? quick : engine} + args
+                                                                     + QStringList{QStringLiteral("-o"), out});
+            EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+            EXPECT_EQ(r.err.contains(QLatin1String("labels went through the report engine")),
+                      c.rc == 0 && !(direct && c.quick))
+                << r.err.toStdString();
+            QByteArray &zpl = written[direct ? 0 : 1];
+            zpl = vdtest::readFile(out);
+            if (c.rc != 0) {
+                EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
                     << r.err.toStdString();
-                QByteArray &zpl = written[direct ? 0 : 1];
-                zpl = vdtest::readFile(out);
-                if (c.rc != 0) {
-                    EXPECT_TRUE(r.err.startsWith(QStringLiteral("vd-zpl: export failed: ")) && r.err.contains(c.message))
-                        << r.err.toStdString();
-                    EXPECT_EQ(zpl, kEarlierLabels);
-                    continue;
-                }
-                qsizetype largest = 0;
-                for (const QByteArray &field : fieldData(zpl))
-                    largest = std::max(largest, field.size());
-                EXPECT_LE(largest, 3072);
-                const QList<QByteArray> fields = fieldData(zpl);
-                ASSERT_GE(fields.size(), 2);
-                if (!c.seriaField.isEmpty())
-                    EXPECT_EQ(fields[1], c.seriaField);
-                else
-                    EXPECT_LT(fields[1].size(), 100) << "the series, cut to its box";
+                EXPECT_EQ(zpl, kEarlierLabels);
+                continue;
             }
-            if (c.rc == 0)
-                EXPECT_EQ(written[0], written[1]);
+            qsizetype largest = 0;
+            for (const QByteArray &field : fieldData(zpl))
+                largest = std::max(largest, field.size());
+            EXPECT_LE(largest, 3072);
+            const QList<QByteArray> fields = fieldData(zpl);
+            ASSERT_GE(fields.size(), 2);
+            if (!c.seriaField.isEmpty())
+                EXPECT_EQ(fields[1], c.seriaField);
+            else
+                EXPECT_LT(fields[1].size(), 100) << "the series, cut to its box";
         }
+        if (c.rc == 0)
+            EXPECT_EQ(written[0], written[1]);
     }
 }
 

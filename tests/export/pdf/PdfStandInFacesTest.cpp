@@ -159,22 +159,26 @@ TEST(PdfStandInFaces, MarksTheFaceLacksAreDrawnWithTheirLetters)
 }
 
 // Fields in a Latin face whose value a CJK face stands in for, and a
-// right-to-left field: each value drawn as vd-render draws the memo and read
-// back; the right-to-left one aligned right for a reader that draws it anew,
-// as its appearance is, the others left.
-TEST(PdfStandInFaces, FieldsAreDrawnAsTheirMemosAndAlignedAsDrawn)
+// right-to-left field, a test case each: each value drawn as vd-render draws
+// the memo and read back; the right-to-left one aligned right for a reader
+// that draws it anew, as its appearance is, the others left.
+class PdfStandInFields : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Fields, PdfStandInFields, ::testing::Range(0, int(standin::fieldRows().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(standin::fieldRows()[info.param].family);
+                         });
+
+TEST_P(PdfStandInFields, AreDrawnAsTheirMemosAndAlignedAsDrawn)
 {
+    const standin::Row &row = standin::fieldRows()[GetParam()];
     QByteArray pdf;
-    standin::expectDrawnAsRendered(standin::fieldRows(), &pdf);
+    standin::expectDrawnAsRendered({row}, &pdf);
     if (IsSkipped())
         return;
-    // Each widget's alignment; the widgets come in the order of the rows.
     static const QRegularExpression widget(QStringLiteral("/Q (\\d) /Rect \\["));
     QStringList q;
     for (auto it = widget.globalMatch(QString::fromLatin1(pdf)); it.hasNext();)
         q << it.next().captured(1);
-    QStringList expected;
-    for (const standin::Row &r : standin::fieldRows())
-        expected << (r.rtl ? QStringLiteral("2") : QStringLiteral("0"));
-    EXPECT_EQ(q.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    EXPECT_EQ(q.join(u' ').toStdString(), row.rtl ? "2" : "0");
 }

@@ -94,6 +94,14 @@ const QList<ScriptCase> &standInTypingCases()
     return cases;
 }
 
+// Fields typed into: every script's, each CJK standard's and those whose
+// value a face stands in for.
+const QList<ScriptCase> &typingCases()
+{
+    static const QList<ScriptCase> cases = scriptCases() + cjkTypingCases() + standInTypingCases();
+    return cases;
+}
+
 QString popplerText(const QString &pdf)
 {
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
@@ -207,31 +215,37 @@ bool haveTextReaders()
 
 } // namespace
 
-TEST(PdfTextExtraction, EveryScriptReadsBackExactlyInBothReaders)
+// A test case per script.
+class PdfTextExtractionScripts : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PdfTextExtractionScripts, ::testing::Range(0, int(scriptCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(scriptCases()[info.param].name));
+                         });
+
+TEST_P(PdfTextExtractionScripts, ReadsBackExactlyInBothReaders)
 {
     if (!haveTextReaders())
         GTEST_SKIP() << "poppler-utils, mupdf-tools or qpdf not installed";
-    for (const ScriptCase &c : scriptCases()) {
-        SCOPED_TRACE(c.name);
-        vdtest::TempDir tmp;
-        const QString alone = exportCase(tmp, c, false);
-        const QString withField = exportCase(tmp, c, true);
-        const QString flat = tmp.file(QStringLiteral("flat.pdf"));
-        const ToolResult flatten = runTool(QStringLiteral("qpdf"), {QStringLiteral("--flatten-annotations=all"), withField, flat});
-        ASSERT_EQ(flatten.exitCode, 0) << flatten.output.toStdString();
-        struct Read {
-            const char *what;
-            QString file;
-            int lines; // the memo, and the field's value above it
-        } reads[] = {{"memo alone", alone, 1}, {"field and memo", withField, 2}, {"flattened", flat, 2}};
-        for (const Read &r : reads) {
-            for (const bool mupdf : {false, true}) {
-                const QString out = mupdf ? mupdfText(r.file) : popplerText(r.file);
-                const QStringList lines = readerLines(out);
-                const QStringList expected(r.lines, c.text.simplified());
-                EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
-                    << (mupdf ? "mupdf, " : "poppler, ") << r.what;
-            }
+    const ScriptCase &c = scriptCases()[GetParam()];
+    vdtest::TempDir tmp;
+    const QString alone = exportCase(tmp, c, false);
+    const QString withField = exportCase(tmp, c, true);
+    const QString flat = tmp.file(QStringLiteral("flat.pdf"));
+    const ToolResult flatten = runTool(QStringLiteral("qpdf"), {QStringLiteral("--flatten-annotations=all"), withField, flat});
+    ASSERT_EQ(flatten.exitCode, 0) << flatten.output.toStdString();
+    struct Read {
+        const char *what;
+        QString file;
+        int lines; // the memo, and the field's value above it
+    } reads[] = {{"memo alone", alone, 1}, {"field and memo", withField, 2}, {"flattened", flat, 2}};
+    for (const Read &r : reads) {
+        for (const bool mupdf : {false, true}) {
+            const QString out = mupdf ? mupdfText(r.file) : popplerText(r.file);
+            const QStringList lines = readerLines(out);
+            const QStringList expected(r.lines, c.text.simplified());
+            EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
+                << (mupdf ? "mupdf, " : "poppler, ") << r.what;
         }
     }
 }
@@ -274,14 +288,19 @@ TEST_P(PdfCjkFieldForm, OfEachStandardStaysWithinItsBound)
     }
 }
 
-namespace {
+// A test case per field.
+class PdfTypedLetters : public ::testing::TestWithParam<int> {};
 
-// pypdf fills each script's field with letters its value does not hold and
-// asks the reader to draw the field anew; poppler draws every letter from
-// the field's font, embedded (for CJK, the first level of the national
-// standard of the field's collection): each comes back as text, and each
-// word's box has ink.
-void expectTypedLettersDrawn(const QList<ScriptCase> &cases)
+INSTANTIATE_TEST_SUITE_P(Fields, PdfTypedLetters, ::testing::Range(0, int(typingCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return vdtest::caseName(QString::fromLatin1(typingCases()[info.param].name));
+                         });
+
+// pypdf fills the field with letters its value does not hold and asks the
+// reader to draw the field anew; poppler draws every letter from the field's
+// font, embedded (for CJK, the first level of the national standard of the
+// field's collection): each comes back as text, and each word's box has ink.
+TEST_P(PdfTypedLetters, AreDrawnFromTheFieldsFont)
 {
     if (!haveTextReaders() || ttftest::fontToolsPython().isEmpty())
         GTEST_SKIP() << "poppler-utils, qpdf or pypdf not installed";
@@ -295,97 +314,44 @@ with open(sys.argv[2], 'wb') as out:
     w.write(out)
 print(json.dumps({'ok': True}))
 )");
-    for (const ScriptCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        vdtest::TempDir tmp;
-        const QString form = exportCase(tmp, c, true);
-        // The field's font is the file's: a reader draws typed letters
-        // with it, not with a font of its own.
-        EXPECT_EQ(unembeddedFonts(form).join(u'\n').toStdString(), "");
-        const QString filled = tmp.file(QStringLiteral("filled.pdf")), drawn = tmp.file(QStringLiteral("drawn.pdf"));
-        const QStringList letters = typedLetters(c);
-        const QString typed = letters.join(u' ');
-        QString error;
-        const QJsonObject o = ttftest::runFontTools(script, {form, filled, typed}, &error);
-        ASSERT_TRUE(o.value(QStringLiteral("ok")).toBool()) << error.toStdString();
-        const ToolResult cairo = runTool(QStringLiteral("pdftocairo"), {QStringLiteral("-pdf"), filled, drawn});
-        ASSERT_EQ(cairo.exitCode, 0) << cairo.output.toStdString();
-        EXPECT_FALSE(cairo.output.contains(QLatin1String("couldn't find a font"))) << cairo.output.toStdString();
-        const QString text = popplerText(drawn);
-        for (const QString &letter : letters)
-            EXPECT_TRUE(text.contains(letter)) << letter.toStdString() << " in\n" << text.toStdString();
+    const ScriptCase &c = typingCases()[GetParam()];
+    vdtest::TempDir tmp;
+    const QString form = exportCase(tmp, c, true);
+    // The field's font is the file's: a reader draws typed letters
+    // with it, not with a font of its own.
+    EXPECT_EQ(unembeddedFonts(form).join(u'\n').toStdString(), "");
+    const QString filled = tmp.file(QStringLiteral("filled.pdf")), drawn = tmp.file(QStringLiteral("drawn.pdf"));
+    const QStringList letters = typedLetters(c);
+    const QString typed = letters.join(u' ');
+    QString error;
+    const QJsonObject o = ttftest::runFontTools(script, {form, filled, typed}, &error);
+    ASSERT_TRUE(o.value(QStringLiteral("ok")).toBool()) << error.toStdString();
+    const ToolResult cairo = runTool(QStringLiteral("pdftocairo"), {QStringLiteral("-pdf"), filled, drawn});
+    ASSERT_EQ(cairo.exitCode, 0) << cairo.output.toStdString();
+    EXPECT_FALSE(cairo.output.contains(QLatin1String("couldn't find a font"))) << cairo.output.toStdString();
+    const QString text = popplerText(drawn);
+    for (const QString &letter : letters)
+        EXPECT_TRUE(text.contains(letter)) << letter.toStdString() << " in\n" << text.toStdString();
 
-        // Each letter's box, from the top left in points, as poppler drew it.
-        const ToolResult box = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), drawn, QStringLiteral("-")});
-        const QImage page = renderPage(drawn);
-        ASSERT_FALSE(page.isNull());
-        static const QRegularExpression word(
-            QStringLiteral("<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
-        int inked = 0, boxes = 0;
-        for (auto it = word.globalMatch(box.output); it.hasNext();) {
-            const auto m = it.next();
-            if (m.captured(3).toDouble() <= 0 || m.captured(2).toDouble() > 60)
-                continue; // the memo below the field
-            ++boxes;
-            const int dark = inkIn(page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                                   m.captured(4).toDouble());
-            inked += dark > 0;
-            EXPECT_GT(dark, 0) << "no ink for " << m.captured(5).toStdString();
-        }
-        EXPECT_EQ(boxes, letters.size()) << box.output.toStdString();
-        EXPECT_EQ(inked, boxes);
+    // Each letter's box, from the top left in points, as poppler drew it.
+    const ToolResult box = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), drawn, QStringLiteral("-")});
+    const QImage page = renderPage(drawn);
+    ASSERT_FALSE(page.isNull());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
+    int inked = 0, boxes = 0;
+    for (auto it = word.globalMatch(box.output); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3).toDouble() <= 0 || m.captured(2).toDouble() > 60)
+            continue; // the memo below the field
+        ++boxes;
+        const int dark = inkIn(page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                               m.captured(4).toDouble());
+        inked += dark > 0;
+        EXPECT_GT(dark, 0) << "no ink for " << m.captured(5).toStdString();
     }
-}
-
-// The CJK standards by the language of the field's face.
-QList<ScriptCase> cjkTypingCasesIn(std::initializer_list<const char *> languages)
-{
-    QList<ScriptCase> out;
-    for (const ScriptCase &c : cjkTypingCases())
-        for (const char *language : languages)
-            if (QByteArray(c.family).endsWith(language))
-                out.append(c);
-    return out;
-}
-
-} // namespace
-
-// The table in parts of a few seconds each under the sanitizers: alphabets
-// and right-to-left ones, the Indic scripts and Thai, CJK faces, the CJK
-// standards by language, and faces standing in for a field's value.
-TEST(PdfTextExtraction, LettersTypedIntoAnAlphabetFieldAreDrawn)
-{
-    expectTypedLettersDrawn(scriptCases().mid(0, 5));
-}
-
-TEST(PdfTextExtraction, LettersTypedIntoAnIndicOrThaiFieldAreDrawn)
-{
-    expectTypedLettersDrawn(scriptCases().mid(5, 5));
-}
-
-TEST(PdfTextExtraction, LettersTypedIntoACjkFaceFieldAreDrawn)
-{
-    expectTypedLettersDrawn(scriptCases().mid(10));
-}
-
-TEST(PdfTextExtraction, LettersOfSimplifiedChineseTypedIntoAFieldAreDrawn)
-{
-    expectTypedLettersDrawn(cjkTypingCasesIn({"SC"}));
-}
-
-TEST(PdfTextExtraction, LettersOfJapaneseOrTraditionalChineseTypedIntoAFieldAreDrawn)
-{
-    expectTypedLettersDrawn(cjkTypingCasesIn({"JP", "TC"}));
-}
-
-TEST(PdfTextExtraction, LettersOfKoreanTypedIntoAFieldAreDrawn)
-{
-    expectTypedLettersDrawn(cjkTypingCasesIn({"KR"}));
-}
-
-TEST(PdfTextExtraction, LettersTypedIntoAFieldWhoseValueAFaceStandsInForAreDrawn)
-{
-    expectTypedLettersDrawn(standInTypingCases());
+    EXPECT_EQ(boxes, letters.size()) << box.output.toStdString();
+    EXPECT_EQ(inked, boxes);
 }
 
 // mupdf fills a CJK field (the page's one widget) too, its own fonts
