@@ -423,10 +423,11 @@ TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
 }
 
 // A template that inherits from parent.vd3, which inherits from the serial
-// sample, and whose picture object links logo.png: the designer's Save As and
-// the preview's Print to file refuse each file it reads, in the file dialog
-// before it asks whether to replace the file, naming both; the file stays.
-TEST_F(SaveDialogs, SaveAsAndPrintToFileRefuseEveryFileTheTemplateReads)
+// sample, and whose picture object links logo.png: the designer's saves (Save
+// As, the script, the variables, the styles) and the preview's Print to file
+// refuse each file it reads, in the file dialog before it asks whether to
+// replace the file, naming both; the file stays.
+TEST_F(SaveDialogs, DesignerSavesAndPrintToFileRefuseEveryFileTheTemplateReads)
 {
     vdtest::CupsServer &server = vdtest::CupsServer::Shared();
     if (!server.Ok())
@@ -466,6 +467,24 @@ TEST_F(SaveDialogs, SaveAsAndPrintToFileRefuseEveryFileTheTemplateReads)
             vdxClickMenuPath(form, {form->FileMenu()}, vdxDesignerAction(form, QStringLiteral("SaveAsCmd")));
         });
     };
+    // The designer's other saves: the script on the code page, Report > Variables and Report > Styles.
+    const auto saveScript = [](SaveDialogs &t, TfrmZPL &w) {
+        t.inDesigner(w, [](TvdxDesignerForm *form) {
+            QTabBar *tabs = form->Tabs();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+            QApplication::processEvents();
+            click(vdxDesignerButton(form, QStringLiteral("SaveScriptB")));
+        });
+    };
+    const auto saveIn = [](const char *command) {
+        return [command](SaveDialogs &t, TfrmZPL &w) {
+            t.inDesigner(w, [&t, command](TvdxDesignerForm *form) {
+                t.inReportDialog(form, command, [](QDialog &dialog) {
+                    click(dialog.findChild<QToolButton *>(QStringLiteral("SaveB")));
+                });
+            });
+        };
+    };
     // Print in the preview; in the print dialog, Print to file checked and OK, with the mouse.
     const auto printToFile = [](SaveDialogs &t, TfrmZPL &w) {
         bool printDialog = false;
@@ -497,6 +516,19 @@ TEST_F(SaveDialogs, SaveAsAndPrintToFileRefuseEveryFileTheTemplateReads)
         {"designer: Save As over the parent template", saveAs, [&] { return parent; }, "ancestor template", parent},
         {"designer: Save As over the grandparent, hard-linked", saveAs,
          [&] { return hardLink(grand, QStringLiteral("grand-hard.vd3")); }, "ancestor template", grand},
+        {"designer: Save Script over the template", saveScript, [&] { return child; }, "template", child},
+        {"designer: Save Script over the database, linked", saveScript,
+         [&] { return softLink(databaseFile, QStringLiteral("db-soft.pas")); }, "database", databaseFile},
+        {"designer: Save Script over the parent template", saveScript, [&] { return parent; }, "ancestor template",
+         parent},
+        {"designer: Report > Variables, Save over the linked picture", saveIn("VariablesCmd"), [&] { return logo; },
+         "linked picture", logo},
+        {"designer: Report > Variables, Save over the template, hard-linked", saveIn("VariablesCmd"),
+         [&] { return hardLink(child, QStringLiteral("child-hard.vk3")); }, "template", child},
+        {"designer: Report > Styles, Save over the grandparent, linked", saveIn("ReportStylesCmd"),
+         [&] { return softLink(grand, QStringLiteral("grand-soft.vs3")); }, "ancestor template", grand},
+        {"designer: Report > Styles, Save over the database, hard-linked", saveIn("ReportStylesCmd"),
+         [&] { return hardLink(databaseFile, QStringLiteral("db-hard.vs3")); }, "database", databaseFile},
         {"preview: Print to file over the template", printToFile, [&] { return child; }, "template", child},
         {"preview: Print to file over the database, hard-linked", printToFile,
          [&] { return hardLink(databaseFile, QStringLiteral("db-hard.pdf")); }, "database", databaseFile},

@@ -100,19 +100,18 @@ QStringList serialData(const QString &db)
 }
 
 // The tools that write what a template makes, over a file the child
-// template reads (vd-render's output is a picture: its extension says which).
+// template reads (vd-render names it so also where the output's extension
+// names no picture format).
 QList<Case> reportToolsOver(const Inheriting &t, const QString &role, const QString &input)
 {
     const QStringList data = serialData(sampleDatabase());
     const QString child = t.child;
-    QList<Case> cases = {
+    return {
         {"vd-export", role, input, [=](const QString &o) { return QStringList{"--pdf", o, child} + data; }},
         {"vd-export", role, input, [=](const QString &o) { return QStringList{"--save", o, child} + data; }},
         {"vd-zpl", role, input, [=](const QString &o) { return QStringList{child, "-o", o} + data; }},
+        {"vd-render", role, input, [=](const QString &o) { return QStringList{child, o}; }},
     };
-    if (input.endsWith(QLatin1String(".png")))
-        cases.append({"vd-render", role, input, [=](const QString &o) { return QStringList{child, o}; }});
-    return cases;
 }
 
 // The designer's picture of its window, or of its preview, over the same.

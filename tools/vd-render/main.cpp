@@ -90,19 +90,21 @@ int main(int argc, char **argv)
         return vdtool::Usage(QStringLiteral("--page counts from 1"));
     if (!(scale > 0) || scale > 50)
         return vdtool::Usage(QStringLiteral("--scale must be above 0 and at most 50"));
+
+    TvdxReport report;
+    QString error;
+    if (!vdtool::LoadTemplate(report, files[0], error))
+        return vdtool::Fail(error);
+    // An output over a file the template reads (an ancestor, a linked
+    // picture) is named as such whatever its extension.
+    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0)
+        return rc;
     const bool emf = files[1].endsWith(QLatin1String(".emf"), Qt::CaseInsensitive);
     const QByteArray format = emf ? QByteArray() : imageFormat(files[1]);
     if (!emf && format.isEmpty())
         return vdtool::Usage(QStringLiteral("cannot write %1: the extension names no format this tool writes "
                                             "(.png, .jpg, .bmp, .emf)")
                                  .arg(files[1]));
-
-    TvdxReport report;
-    QString error;
-    if (!vdtool::LoadTemplate(report, files[0], error))
-        return vdtool::Fail(error);
-    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0)
-        return rc;
     QList<TvdxReportPage *> pages;
     for (int i = 0; i < report.PagesCount(); ++i)
         if (auto *p = qobject_cast<TvdxReportPage *>(report.Pages(i)))

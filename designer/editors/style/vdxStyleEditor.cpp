@@ -12,6 +12,7 @@
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
+#include "report/vdxReportInputs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -558,6 +559,9 @@ void TvdxStyleEditorForm::LoadStyles()
 void TvdxStyleEditorForm::SaveStyles()
 {
     TvdxDesigner *settings = TvdxDesigner::Live();
+    // Never over a file the report reads: refused in the dialog and as the file takes its name.
+    TvdxReport *report = FDesigner ? FDesigner->Report() : nullptr;
+    const TvdReadFilesScope reading(report ? vdxReportInputFiles(*report) : QList<TvdInputFile>());
     const QString file = vdUiProvider().SaveFileName(QString(), settings ? settings->SaveDir() : QString(), vdxStyleEditorFilter());
     if (file.isEmpty())
         return;

@@ -13,6 +13,7 @@
 #include "platform/UiProvider.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxReportInputs.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -495,6 +496,8 @@ void TvdxVarEditorForm::LoadFile()
 void TvdxVarEditorForm::SaveFile()
 {
     VarTree->setCurrentItem(FRoot);
+    // Never over a file the report reads: refused in the dialog and as the file takes its name.
+    const TvdReadFilesScope reading(FReport ? vdxReportInputFiles(*FReport) : QList<TvdInputFile>());
     QString file = vdUiProvider().SaveFileName(QString(), QString(), varEdFilter());
     if (file.isEmpty())
         return;

@@ -8,9 +8,11 @@
 #include "designer/shell/commands/vdxDesignerActions.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
+#include "platform/AtomicFile.h"
 #include "platform/UiProvider.h"
 #include "preview/vdxDock.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxReportInputs.h"
 #include "script/ov_iparser.h"
 
 #include <QAction>
@@ -18,7 +20,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,18 +232,20 @@ void vdxBuildCodeToolbar(TvdxDesignerForm *form)
         QString extension;
         const QString filter = scriptDialogFilter(GetStringResources()->Get(2473),
                                                   form->Report() ? form->Report()->ScriptLanguage() : QString(), &extension);
+        // Never over a file the report reads, the template itself included:
+        // refused in the dialog, and again as the file takes its name.
+        const TvdReadFilesScope reading(form->Report() ? vdxReportInputFiles(*form->Report()) : QList<TvdInputFile>());
         QString name = vdUiProvider().SaveFileName(QString(), QString(), filter);
         if (name.isEmpty())
             return;
         if (!extension.isEmpty() && QFileInfo(name).suffix().isEmpty())
             name += QLatin1Char('.') + extension;
         // Written whole or not at all: a file that was there survives a failed write.
-        QSaveFile f(name);
-        const bool saved = f.open(QIODevice::WriteOnly | QIODevice::Text) &&
-                           f.write(form->CodeWindow()->Lines().join(QLatin1Char('\n')).toUtf8()) >= 0 && f.commit();
-        if (!saved)
-            vdUiProvider().MessageBox(f.errorString(), GetStringResources()->Get(QStringLiteral("mbError")),
-                                      MB_OK | MB_ICONERROR);
+        const TvdSaveResult r = vdAtomicSaveBytes(name, form->CodeWindow()->Lines().join(QLatin1Char('\n')).toUtf8());
+        if (!r.ok())
+            vdUiProvider().MessageBox(r.stage == TvdSaveResult::NotCreated ? vdSaveCreateMessage(name, r.reason)
+                                                                           : vdSaveWriteMessage(name, r.reason),
+                                      GetStringResources()->Get(QStringLiteral("mbError")), MB_OK | MB_ICONERROR);
     });
     tb->addSeparator();
     if (debugger) {
