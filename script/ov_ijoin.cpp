@@ -32,6 +32,9 @@ QString *ovTextOf(TovCustomVariable *target)
         return target->Typ == fvtString ? &static_cast<TovStringVariable *>(target)->MutableText() : nullptr;
     if (isExactly(t, typeid(TovVariable)) && target->Typ == fvtVariant)
         return ovTextOf(*target->PValue());
+    // A parameter keeps its argument as given, whatever its declared type.
+    if (isExactly(t, typeid(TovParamItem)))
+        return ovTextOf(*target->PValue());
     return nullptr;
 }
 

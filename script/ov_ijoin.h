@@ -16,8 +16,8 @@ inline Variant ovJoin(const Variant &a, const Variant &b, bool strcat)
     return strcat ? ovStrCat(a, b) : Variant::binaryOp(VarOp::Add, a, b);
 }
 
-// The text a plain variable holds, writable in place; null when it holds
-// something else, is read through a hook or is read-only.
+// The text a plain variable or a parameter holds, writable in place; null
+// when it holds something else, is read through a hook or is read-only.
 QString *ovTextOf(TovCustomVariable *target);
 inline QString *ovTextOf(Variant &value)
 {

@@ -1,6 +1,8 @@
 // Joining texts onto a variable, t := t + a + b and t = t & a & b, in the four
 // languages: in the main block, on a procedure's local (run in its lean form,
-// and as the tree under a run-line hook) and on a global from a procedure.
+// and as the tree under a run-line hook), on a global from a procedure (lean)
+// and on a procedure's parameter, by value and by reference, in its first
+// call (the tree).
 #include <gtest/gtest.h>
 
 #include "RtTestSupport.h"
@@ -11,46 +13,73 @@
 namespace {
 using namespace rttest;
 
-enum Form { MainBlock, ProcLocal, ProcLocalAsTree, ProcGlobal };
-const char *const kFormNames[] = {"main block", "procedure local", "procedure local as the tree", "global from a procedure"};
-constexpr Form kForms[] = {MainBlock, ProcLocal, ProcLocalAsTree, ProcGlobal};
+enum Form { MainBlock, ProcLocal, ProcLocalAsTree, ProcGlobal, ProcParam, ProcVarParam };
+const char *const kFormNames[] = {"main block",      "procedure local", "procedure local as the tree",
+                                  "global from a procedure", "parameter", "parameter by reference"};
+constexpr Form kForms[] = {MainBlock, ProcLocal, ProcLocalAsTree, ProcGlobal, ProcParam, ProcVarParam};
+
+// Forms whose target is the procedure's r, and those run in the lean form.
+bool targetsR(Form f) { return f == ProcLocal || f == ProcLocalAsTree || f == ProcParam || f == ProcVarParam; }
+bool runsLean(Form f) { return f == ProcLocal || f == ProcGlobal; }
 
 // A program around a body in each language. {type} is the declared type of
 // t (String or Variant where the language types its variables), {funcs} the
 // functions, {setup} the statements that set t, {body} the statements under
-// test, whose target {t} is t, or the procedure's local r that starts as t
-// and is copied back to t.
+// test, whose target {t} is t, or the procedure's local or parameter r that
+// starts as t and is copied back to t.
 struct Language {
     const QString &name;
-    const char *main, *local, *global;
-    const char *loop;  // {n} steps of {join}, each followed by a call of Probe
+    const char *main, *local, *global, *param;
+    const char *varParam;  // null where the language passes nothing by reference
+    const char *loop;      // {n} steps of {join}, each followed by a call of Probe
 };
 const Language kPascalPrograms{Pascal, "var t, u: {type}; e: Variant; i: Integer;\n{funcs}\nbegin\n{setup}\n{body}\nend.",
                                "var t: {type}; e: Variant;\n{funcs}\nprocedure P;\nvar r, u: {type}; i: Integer;\nbegin\n"
                                "r := t;\n{body}\nt := r;\nend;\nbegin\n{setup}\nP;\nend.",
                                "var t: {type}; e: Variant;\n{funcs}\nprocedure P;\nvar u: {type}; i: Integer;\nbegin\n{body}\nend;\n"
                                "begin\n{setup}\nP;\nend.",
+                               "var t: {type}; e: Variant;\n{funcs}\nprocedure P(r: {type});\nvar u: {type}; i: Integer;\nbegin\n"
+                               "{body}\nt := r;\nend;\nbegin\n{setup}\nP(t);\nend.",
+                               "var t: {type}; e: Variant;\n{funcs}\nprocedure P(var r: {type});\nvar u: {type}; i: Integer;\n"
+                               "begin\n{body}\nend;\nbegin\n{setup}\nP(t);\nend.",
                                "for i := 1 to {n} do begin {join} Probe; end;"};
 const Language kCppPrograms{Cpp, "{type} t, u; Variant e; int i;\n{funcs}\n{\n{setup}\n{body}\n}",
                             "{type} t; Variant e;\n{funcs}\nvoid P() {\n{type} r, u; int i;\nr = t;\n{body}\nt = r;\n}\n{\n{setup}\nP();\n}",
                             "{type} t; Variant e;\n{funcs}\nvoid P() {\n{type} u; int i;\n{body}\n}\n{\n{setup}\nP();\n}",
+                            "{type} t; Variant e;\n{funcs}\nvoid P({type} r) {\n{type} u; int i;\n{body}\nt = r;\n}\n"
+                            "{\n{setup}\nP(t);\n}",
+                            "{type} t; Variant e;\n{funcs}\nvoid P({type} &r) {\n{type} u; int i;\n{body}\n}\n{\n{setup}\nP(t);\n}",
                             "for (i = 1; i <= {n}; i++) { {join} Probe(); }"};
 const Language kBasicPrograms{Basic, "dim t, u, e, i\n{funcs}\n{setup}\n{body}",
                               "dim t, e\n{funcs}\nsub P\ndim r, u, i\nr = t\n{body}\nt = r\nend sub\n{setup}\nP",
                               "dim t, e\n{funcs}\nsub P\ndim u, i\n{body}\nend sub\n{setup}\nP",
+                              "dim t, e\n{funcs}\nsub P(r)\ndim u, i\n{body}\nt = r\nend sub\n{setup}\nP(t)",
+                              "dim t, e\n{funcs}\nsub P(byref r)\ndim u, i\n{body}\nend sub\n{setup}\nP(t)",
                               "for i = 1 to {n}\n{join}\nProbe\nnext"};
 const Language kJSPrograms{JS, "var t, u, e, i;\n{funcs}\n{setup}\n{body}",
                            "var t, e;\n{funcs}\nfunction P() {\nvar r, u, i;\nr = t;\n{body}\nt = r;\n}\n{setup}\nP();",
                            "var t, e;\n{funcs}\nfunction P() {\nvar u, i;\n{body}\n}\n{setup}\nP();",
+                           "var t, e;\n{funcs}\nfunction P(r) {\nvar u, i;\n{body}\nt = r;\n}\n{setup}\nP(t);",
+                           nullptr,
                            "for (i = 1; i <= {n}; i++) { {join} Probe(); }"};
+
+const char *templateOf(const Language &lang, Form form)
+{
+    switch (form) {
+    case MainBlock: return lang.main;
+    case ProcGlobal: return lang.global;
+    case ProcParam: return lang.param;
+    case ProcVarParam: return lang.varParam;
+    default: return lang.local;
+    }
+}
 
 QString program(const Language &lang, Form form, const char *type, const char *funcs, const char *setup,
                 const QString &body)
 {
-    QString text = QString::fromUtf8(form == MainBlock ? lang.main : form == ProcGlobal ? lang.global : lang.local);
+    QString text = QString::fromUtf8(templateOf(lang, form));
     text.replace(QLatin1String("{body}"), body);
-    const bool local = form == ProcLocal || form == ProcLocalAsTree;
-    text.replace(QLatin1String("{t}"), local ? QLatin1String("r") : QLatin1String("t"));
+    text.replace(QLatin1String("{t}"), targetsR(form) ? QLatin1String("r") : QLatin1String("t"));
     text.replace(QLatin1String("{type}"), QLatin1String(type));
     text.replace(QLatin1String("{funcs}"), QString::fromUtf8(funcs));
     text.replace(QLatin1String("{setup}"), QString::fromUtf8(setup));
@@ -83,6 +112,13 @@ Outcome runProgram(const Language &lang, Form form, const QString &text, const s
     }
     if (form == ProcLocalAsTree)
         p.OnRunLine = [&](TovScript *prog, const QString &, const QString &) { r.linesInP += prog != &p; };
+    auto *proc = dynamic_cast<TovProcVariable *>(p.Find(QStringLiteral("P")));
+    // The lean form is built on a procedure's second call: asked for twice
+    // before the run, it serves P's first call.
+    if (proc && runsLean(form)) {
+        proc->LeanCode();
+        r.lean = proc->LeanCode() != nullptr;
+    }
     try {
         p.Execute();
         r.error = p.ErrorMsg;
@@ -90,8 +126,6 @@ Outcome runProgram(const Language &lang, Form form, const QString &text, const s
         r.error = e.message();
     }
     r.t = p.Variables(QStringLiteral("t"));
-    if (auto *proc = dynamic_cast<TovProcVariable *>(p.Find(QStringLiteral("P"))))
-        r.lean = proc->LeanCode() != nullptr;
     return r;
 }
 
@@ -123,20 +157,25 @@ TEST_P(JoinWorkTest, GrowsLinearlyInEveryForm)
     for (int i = 1; i <= kSteps; ++i)
         expected += QString::fromUtf8(c.piece).arg(i % 10);
     for (const Form form : kForms) {
+        if (!templateOf(c.lang, form))
+            continue;
         const QString loop = QString::fromUtf8(c.lang.loop)
                                  .replace(QLatin1String("{n}"), QString::number(kSteps))
                                  .replace(QLatin1String("{join}"), QString::fromUtf8(c.join));
         const char *setup = c.lang.name == Basic ? "t = \"\"" : c.lang.name == Pascal ? "t := '';" : "t = \"\";";
         const QString text = program(c.lang, form, c.type, "", setup, loop);
-        const bool local = form == ProcLocal || form == ProcLocalAsTree;
         int probes = 0, moves = 0;
         qint64 copied = 0;
         const void *last = nullptr;
         const Outcome r = runProgram(c.lang, form, text, [&](TovScript &p) {
             TovCustomVariable *watched = p.Find(QStringLiteral("t"));
-            if (local)
+            if (targetsR(form))
                 watched = static_cast<TovProcVariable *>(p.Find(QStringLiteral("P")))->Prog()->FindLocal(QStringLiteral("r"));
-            const QString *held = watched ? ovTextOf(watched) : nullptr;
+            // A parameter's text where it keeps it, whether or not it is
+            // joined onto in place.
+            const QString *held = !watched                                             ? nullptr
+                                  : watched->ItemKind() == TovCustomVariable::ikParam ? ovTextOf(*watched->PValue())
+                                                                                      : ovTextOf(watched);
             const void *at = held ? held->constData() : nullptr;
             if (at != last) {
                 ++moves;
@@ -153,7 +192,7 @@ TEST_P(JoinWorkTest, GrowsLinearlyInEveryForm)
         EXPECT_LE(copied, 4 * expected.size()) << qPrintable(where) << "\n" << moves << " moves of the text";
         if (form == ProcLocalAsTree)
             EXPECT_GT(r.linesInP, kSteps) << qPrintable(where);
-        if (form == ProcLocal || form == ProcGlobal)
+        if (runsLean(form))
             EXPECT_TRUE(r.lean) << qPrintable(where);
     }
 }
@@ -206,6 +245,8 @@ TEST_P(JoinMeaningTest, IsTheExpressionsValue)
     const QString elsewhere = QStringLiteral("u") + assign + QStringLiteral("{t} ") + tail + end + QLatin1Char('\n') +
                               QStringLiteral("{t}") + assign + QStringLiteral("u") + end;
     for (const Form form : kForms) {
+        if (!templateOf(c.lang, form))
+            continue;
         const Outcome got = runProgram(c.lang, form, program(c.lang, form, c.type, c.funcs, c.setup, join));
         const Outcome want = runProgram(c.lang, form, program(c.lang, form, c.type, c.funcs, c.setup, elsewhere));
         const QString where = QStringLiteral("%1, %2: %3 %4").arg(c.lang.name, QLatin1String(kFormNames[form]),
@@ -215,7 +256,7 @@ TEST_P(JoinMeaningTest, IsTheExpressionsValue)
         EXPECT_EQ(got.t.varType(), want.t.varType()) << qPrintable(where);
         EXPECT_TRUE(Variant::equals(got.t, want.t))
             << qPrintable(where) << ": " << qPrintable(VarToStr(got.t)) << " against " << qPrintable(VarToStr(want.t));
-        if (form == ProcLocal || form == ProcGlobal)
+        if (runsLean(form))
             EXPECT_TRUE(got.lean) << qPrintable(where);
         if (form != MainBlock)
             continue;
