@@ -16,6 +16,7 @@ def main():
         return 0
     run = failed = skipped = 0
     skipped_names = []
+    failures = []
     times = []
     for f in files:
         try:
@@ -28,8 +29,10 @@ def main():
             if case.get("status") == "notrun":
                 continue
             run += 1
-            if case.find("failure") is not None:
+            failure = case.find("failure")
+            if failure is not None:
                 failed += 1
+                failures.append((name, failure.get("message") or failure.text or ""))
             if case.get("result") == "skipped" or case.find("skipped") is not None:
                 skipped += 1
                 skipped_names.append(name)
@@ -45,6 +48,12 @@ def main():
             print("  %8.2f s  %s" % (t, name))
     for name in skipped_names:
         print("skipped: %s" % name)
+    # The runner's own output is long and may be cut: the failing cases and
+    # the first lines of why come last, where a reader of the tail sees them.
+    for name, message in failures:
+        print("failed: %s" % name)
+        for line in message.splitlines()[:8]:
+            print("    %s" % line[:200])
     print("test cases: %d run, %d failed, %d skipped (%d result files)" % (run, failed, skipped, len(files)))
     return 0
 
