@@ -583,7 +583,9 @@ int run(const Options &o)
         };
         vdSetInterruptLine(waitLine().toStdString());
         QStringList problems;
-        for (size_t i = 0; i < outputs.jobs.size() && !vdInterruptRequested(); ++i) {
+        // Each job gets its first look even when a stop came during the
+        // hand-over: a stop ends the wait after one look, never before it.
+        for (size_t i = 0; i < outputs.jobs.size(); ++i) {
             const QString problem = vdxZplQueueProblem(
                 o.queues[qsizetype(i)], outputs.jobs[i]->JobId(), 10000, [&](const TvdxZplQueueLook &look) {
                     standings[qsizetype(i)] = vdxZplJobStanding(&look);

@@ -746,7 +746,8 @@ TEST_P(CupsRawJobLanguage, ToolLooksThroughAClassToItsMembers)
 // tries. When the wait ends the job has not left the spool: the tool says
 // where it is and why, in the same words whatever language the server
 // speaks, and fails. Where both members have already given up by then (a
-// slow machine), the tool says the class cannot print: as true, and as
+// slow machine), the tool says the class cannot print; where no member has
+// taken the job yet (a slower one), it says that: each as true, and as
 // much a failure.
 TEST_P(CupsRawJobLanguage, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
 {
@@ -756,7 +757,8 @@ TEST_P(CupsRawJobLanguage, ToolSaysAJobOfAClassOfDeadMembersIsNotYetPrinted)
                               && server().AddClass("Dead-Class", {"Dead-A", "Dead-B"});
     ASSERT_TRUE(added) << server().SkipReason().toStdString();
     static const QRegularExpression said(QStringLiteral(
-        "^vd-zpl: (?:job (\\d+) sent to Dead-Class: queued, not yet printed: Dead-[AB]: cannot reach its printer"
+        "^vd-zpl: (?:job (\\d+) sent to Dead-Class: queued, not yet printed: (?:Dead-[AB]: cannot reach its printer"
+        "|Dead-[AB]: its printer has not taken the job yet|Dead-Class: no member has taken the job yet)"
         "|class Dead-Class cannot print: job (\\d+) is waiting; queue Dead-A cannot reach its printer[^;\n]*;"
         " queue Dead-B cannot reach its printer[^\n]*)\n$"));
     QProcessEnvironment env;
