@@ -27,6 +27,7 @@ struct Row {
     QString text;
     bool rtl = false;
     double charSpacing = 0; // pixels
+    int style = 0;          // bit 0 bold, bit 1 italic
 };
 
 constexpr double kScale = 1.5; // vd-render's scale: 144 dpi, as poppler draws
@@ -152,7 +153,7 @@ void checkRows(const QList<Row> &rows)
     const QString png = tmp.file(QStringLiteral("marks.png"));
     QList<MemoRow> memos;
     for (const Row &r : rows)
-        memos.append(MemoRow{r.family, 0, r.text,
+        memos.append(MemoRow{r.family, r.style, r.text,
                              QStringLiteral("RTLReading=\"%1\" ").arg(r.rtl ? "True" : "False") +
                                  (r.charSpacing != 0 ? QStringLiteral("CharSpacing=\"%1\" ").arg(r.charSpacing) : QString())});
     ASSERT_TRUE(vdtest::writeFile(vd3, memoRowsTemplate(memos)));
@@ -171,7 +172,8 @@ void checkRows(const QList<Row> &rows)
 
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row &r = rows[i];
-        SCOPED_TRACE(r.family.toStdString() + (r.charSpacing != 0 ? " spaced: " : ": ") + r.text.toStdString());
+        SCOPED_TRACE(r.family.toStdString() + (r.style & 1 ? " bold" : "") + (r.charSpacing != 0 ? " spaced: " : ": ")
+                     + r.text.toStdString());
         const int top = int(memoTop(i) * kScale), bottom = int((memoTop(i) + kMemoHeight) * kScale);
         const Ink inPdf = inkIn(page, top, bottom), inCanvas = inkIn(canvas, top, bottom);
         ASSERT_GT(inCanvas.dark, 20);
@@ -220,7 +222,10 @@ TEST(PdfMarksAndDirection, HebrewLettersWithTwoMarks)
                {QStringLiteral("Liberation Serif"), kShalom, true},
                {QStringLiteral("Nimbus Sans"), kShalom, true},
                {QStringLiteral("Noto Sans Hebrew"), kShalom, true},
-               {QStringLiteral("Noto Rashi Hebrew"), kShalom, true}});
+               {QStringLiteral("Noto Rashi Hebrew"), kShalom, true},
+               // Its marks are anchored on outline points, which Qt's layout
+               // reads upside down.
+               {QStringLiteral("DejaVu Sans"), kShalom, true, 0, 1}});
 }
 
 // Joiners, direction marks, embeddings, isolates, zero-width spaces and word
