@@ -11,6 +11,7 @@
 #include "PdfExportTestUtil.h"
 #include "PdfInk.h"
 #include "common/TestSupport.h"
+#include "platform/TextShaping.h"
 
 #include <QGlyphRun>
 #include <QRegularExpression>
@@ -192,7 +193,10 @@ void checkRows(const QList<Row> &rows)
         QString poppler = popplerBand(pdf, bandTop, bandBottom).simplified();
         if (spaced)
             poppler.remove(u' ');
-        EXPECT_EQ(shown(poppler, r.rtl).toStdString(), shown(r.text, r.rtl).toStdString())
+        // A line reads right to left where the memo says so or its first
+        // strong character does.
+        const bool reads = r.rtl || IsRightToLeftText(r.text);
+        EXPECT_EQ(shown(poppler, reads).toStdString(), shown(r.text, reads).toStdString())
             << "poppler: " << poppler.toStdString();
         QStringList read;
         for (const MupdfLine &line : mupdf)
@@ -256,7 +260,10 @@ TEST(PdfMarksAndDirection, ArabicWordsBesideNumbers)
                {QStringLiteral("DejaVu Sans"), kDigits, true},
                {QStringLiteral("DejaVu Sans Mono"), kDigits, true},
                {QStringLiteral("Liberation Serif"), kPrice, true},
-               {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"مر\u202Aح\u202Cبا"), true}});
+               {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"مر\u202Aح\u202Cبا"), true},
+               // Not set to read right to left, but starting so.
+               {QStringLiteral("Noto Naskh Arabic"), kDigits},
+               {QStringLiteral("DejaVu Sans"), QStringLiteral(u"שלום abc עולם")}});
 }
 
 // Character spacing goes between the clusters of a mixed line in the order
@@ -269,7 +276,11 @@ TEST(PdfMarksAndDirection, CharacterSpacingInMixedLines)
                {QStringLiteral("Noto Sans"), kPrice, true, 3},
                {QStringLiteral("DejaVu Sans"), kPrice, true, 3},
                {QStringLiteral("Liberation Serif"), arabic, true, 3},
-               {QStringLiteral("Noto Sans"), arabic, true, 3}});
+               {QStringLiteral("Noto Sans"), arabic, true, 3},
+               // Left to right, the face standing in for the Arabic word
+               // cuts the face's own text in two places.
+               {QStringLiteral("Liberation Sans"), kPrice, false, 3},
+               {QStringLiteral("DejaVu Sans"), QStringLiteral(u"שלום (abc) עולם"), false, 3}});
 }
 
 // Character spacing follows a letter with its marks and joiners once, and
