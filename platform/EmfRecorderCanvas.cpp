@@ -817,8 +817,11 @@ void EmfRecorderCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *
         QList<int> adv = CharAdvances(text);
         for (size_t i = 0; i < dx.size() && i < size_t(text.size()); ++i)
             adv[qsizetype(i)] = dx[i];
+        // Text the canvas read right to left (its first strong character
+        // says so) says so to other players too.
+        const unsigned reading = IsRightToLeftText(text) ? ETO_RTLREADING : 0;
         if (tp.glyphFonts.isEmpty())
-            textRecord(x, y, options, rect, text, adv, tp.origin, 0, tp.width, tp.ascent, tp.descent, tp.angle);
+            textRecord(x, y, options | reading, rect, text, adv, tp.origin, 0, tp.width, tp.ascent, tp.descent, tp.angle);
         else
             fallbackTextRecords(options, rect, text, adv, tp);
     }
@@ -845,20 +848,24 @@ void EmfRecorderCanvas::fallbackTextRecords(unsigned options, const TRect *rect,
     for (int u = 0; u < n; ++u)
         if (unitFont[size_t(u)] < 0)
             unitFont[size_t(u)] = u > 0 ? unitFont[size_t(u - 1)] : 0;
-    // Each run of one font becomes a text record of its own with that font
-    // selected, from the left end of its glyphs on the baseline, so that any
-    // player draws the glyphs this canvas drew.
+    // Each run of one font and one direction becomes a text record of its
+    // own with that font selected, from the left end of its glyphs on the
+    // baseline, so that any player draws the glyphs this canvas drew: a run
+    // of one font that another direction's text cuts in two stands in two
+    // places. Each piece reads in its own direction, so that its blanks and
+    // numbers stand where they stood in the whole.
     const CanvasFont font = m_state.font;
     const unsigned align = m_state.textAlign;
-    // Each piece reads in the direction of the whole, so that its blanks
-    // and numbers stand where they stood in it.
     const bool rtlParagraph = (options & ETO_RTLREADING) || (align & TA_RTLREADING) || IsRightToLeftText(text);
+    std::vector<int> level(size_t(n), rtlParagraph ? 1 : 0);
+    for (const DirectionalRun &r : DirectionalRuns(text, rtlParagraph))
+        std::fill(level.begin() + r.start, level.begin() + r.start + r.length, r.level);
     m_state.textAlign = TA_LEFT | TA_BASELINE;
     const double a = tp.angle * M_PI / 180.0;
     bool first = true;
     for (int start = 0; start < n;) {
         int end = start + 1;
-        while (end < n && unitFont[size_t(end)] == unitFont[size_t(start)])
+        while (end < n && unitFont[size_t(end)] == unitFont[size_t(start)] && level[size_t(end)] == level[size_t(start)])
             ++end;
         const int k = unitFont[size_t(start)];
         double left = 0;
@@ -876,7 +883,7 @@ void EmfRecorderCanvas::fallbackTextRecords(unsigned options, const TRect *rect,
         unsigned opts = options & ~(ETO_OPAQUE | ETO_RTLREADING);
         if (first)
             opts |= options & ETO_OPAQUE;
-        if (rtlParagraph)
+        if (level[size_t(start)] & 1)
             opts |= ETO_RTLREADING;
         const QPointF at = tp.origin + QPointF(std::cos(a), -std::sin(a)) * left;
         auto ri = [](double v) { return int(std::clamp(std::nearbyint(v), -1e9, 1e9)); };

@@ -325,6 +325,13 @@ bool NeedsShaping(const QString &text)
 {
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c.unicode() < 0x0300)
+            continue;
+        // A combining mark stands where the face's tables put it on its
+        // letter, which plain advances do not say.
+        const QChar::Category k = c.category();
+        if (k == QChar::Mark_NonSpacing || k == QChar::Mark_Enclosing)
+            return true;
         if (c.unicode() < 0x0590 && c.unicode() != 0x034F)
             continue;
         // Joiners, direction marks and other invisible format characters

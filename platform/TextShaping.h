@@ -40,8 +40,8 @@ struct ShapedText {
     QList<int> clusters;
 };
 
-// True when the text holds right-to-left or complex-script characters, or
-// invisible format characters.
+// True when the text holds right-to-left or complex-script characters,
+// combining marks, or invisible format characters.
 bool NeedsShaping(const QString &text);
 // Default-ignorable format characters (joiners, direction marks and
 // controls, zero-width spaces): drawn as nothing, taking no room.

@@ -443,8 +443,11 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
 }
 
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
-                                     TvdxPDFFont &pdfFont, const QString &str, bool rtl)
+                                     TvdxPDFFont &pdfFont, const QString &str, bool rtlReading)
 {
+    // A line whose first strong character reads right to left reads so,
+    // as the canvas lays it out.
+    const bool rtl = rtlReading || IsRightToLeftText(str);
     auto plain = [&] {
         QList<TPDFFontRun> one{TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false)}};
         if (!one[0].Text.Data.isEmpty())

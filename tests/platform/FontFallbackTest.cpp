@@ -267,6 +267,82 @@ TEST(FontFallback, CanvasDrawsTheMarksTheFaceLacks)
     }
 }
 
+// A mark stands on its letter where the face's positioning (or, where it
+// has none, the shaping's own) puts it: above the letter, clear of it and
+// within its width; not beside it at the letter's advance, nor inside a
+// capital at the height of a small letter. So where the face has the mark,
+// and where a face standing in draws the letter with it.
+struct MarkPlace {
+    const char *family;
+    int weight;
+    bool italic;
+    QString text; // a letter and a mark above it
+};
+const MarkPlace kMarkPlaces[] = {
+    {"Liberation Sans", 400, false, QStringLiteral(u"Z\u0303")},
+    {"Liberation Sans", 400, false, QStringLiteral(u"O\u0308")},
+    {"Liberation Sans", 700, false, QStringLiteral(u"n\u0308")},
+    {"Liberation Serif", 400, true, QStringLiteral(u"Z\u0303")},
+    {"DejaVu Sans", 400, false, QStringLiteral(u"Z\u0303")},
+    {"DejaVu Sans", 400, false, QStringLiteral(u"e\u030A")},
+    {"DejaVu Sans", 700, false, QStringLiteral(u"A\u0308")},
+    {"Nimbus Sans", 400, false, QStringLiteral(u"Z\u0303")},
+    {"Nimbus Roman", 700, true, QStringLiteral(u"Z\u0303")},
+    {"C059", 400, false, QStringLiteral(u"e\u030A")},
+};
+
+TEST(FontFallback, CanvasSetsAMarkAboveItsLetter)
+{
+    for (const MarkPlace &c : kMarkPlaces) {
+        const QString family = QString::fromLatin1(c.family);
+        SCOPED_TRACE(std::string(c.family) + (c.weight > 400 ? " bold" : "") + (c.italic ? " italic: " : ": ")
+                     + c.text.toStdString());
+        if (MapFontFamily(family) != family)
+            GTEST_SKIP() << c.family << " is not installed";
+        // The letter alone, from the face that draws it with the mark.
+        const char32_t mark = c.text.toUcs4().value(1);
+        const QString letterFace = RawFontFor(family, c.weight, c.italic, 40).supportsCharacter(mark)
+                                       ? family
+                                       : FallbackFamily(family, c.weight, c.italic, mark);
+        ASSERT_FALSE(letterFace.isEmpty());
+        auto draw = [&](const QString &face, const QString &text) {
+            QImage img = blank(200, 120);
+            QPainterCanvas canvas(img, 96);
+            canvas.font().name = face;
+            canvas.font().height = -40;
+            canvas.font().weight = c.weight;
+            canvas.font().italic = c.italic;
+            canvas.SetBkMode(BkMode::Transparent);
+            canvas.SetTextAlign(TA_BASELINE);
+            canvas.TextOut(60, 80, text);
+            return img;
+        };
+        const QImage letter = draw(letterFace, c.text.left(1)), both = draw(family, c.text);
+        auto dark = [](const QImage &img, int x, int y) { return img.rect().contains(x, y) && qGray(img.pixel(x, y)) < 160; };
+        QRect letterBox, markBox;
+        int markInk = 0;
+        for (int y = 0; y < both.height(); ++y)
+            for (int x = 0; x < both.width(); ++x) {
+                if (dark(letter, x, y))
+                    letterBox |= QRect(x, y, 1, 1);
+                if (!dark(both, x, y))
+                    continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = dark(letter, x + dx, y + dy);
+                if (!near) {
+                    markBox |= QRect(x, y, 1, 1);
+                    ++markInk;
+                }
+            }
+        ASSERT_GT(markInk, 10);
+        EXPECT_LT(markBox.bottom(), letterBox.top()) << "the mark reaches into the letter";
+        EXPECT_GE(markBox.center().x(), letterBox.left()) << "the mark stands beside the letter";
+        EXPECT_LE(markBox.center().x(), letterBox.right()) << "the mark stands beside the letter";
+    }
+}
+
 TEST(FontFallback, CanvasMeasuresAndDrawsEveryCharacter)
 {
     const QString family = QStringLiteral("Arial");

@@ -18,6 +18,8 @@ TEST(TextShapingTest, WhatNeedsShaping)
     EXPECT_TRUE(NeedsShaping(kHebrew));
     EXPECT_TRUE(NeedsShaping(kArabic));
     EXPECT_TRUE(NeedsShaping(QStringLiteral(u"नमस्ते")));
+    // A combining mark is placed on its letter by the face's tables.
+    EXPECT_TRUE(NeedsShaping(QStringLiteral(u"Z\u0303")));
     EXPECT_TRUE(IsRightToLeftText(QStringLiteral(u"123 שלום abc")));
     EXPECT_FALSE(IsRightToLeftText(QStringLiteral(u"abc שלום")));
 }
@@ -53,23 +55,28 @@ TEST(TextShapingTest, DirectionalRunsFollowTheBidirectionalAlgorithm)
     }
 }
 
-// A mark given with its letter stands where the letter's own advance ends:
-// the room given the letter beyond it (character spacing) follows the whole
-// cluster.
+// A mark given with its letter stands on it where shaping puts it, whatever
+// room the letter is given: the room beyond the letter's own advance
+// (character spacing) follows the whole cluster.
 TEST(TextShapingTest, AMarkStandsOnItsLetterWhateverRoomTheLetterIsGiven)
 {
     QImage img(10, 10, QImage::Format_RGB32);
     QPainterCanvas c(img);
     c.font().name = QStringLiteral("DejaVu Sans");
     c.font().height = -40;
-    const QString text = QStringLiteral(u"e\u0301x");
+    // No character has x with an acute: a letter and its mark.
+    const QString text = QStringLiteral(u"x\u0301x");
     const QList<int> own = c.CharAdvances(text);
     ASSERT_EQ(own.size(), 3);
-    const int dx[] = {own[0] + 12, 0, own[2]};
-    const TextPlacement p = c.PlaceText(0, 0, text, dx);
-    ASSERT_EQ(p.offsets.size(), 3);
-    EXPECT_NEAR(p.offsets[1], p.offsets[0] + own[0], 0.01);
-    EXPECT_NEAR(p.offsets[2], p.offsets[0] + own[0] + 12, 0.01);
+    const int tight[] = {own[0], own[1], own[2]};
+    const int loose[] = {own[0] + 12, own[1], own[2]};
+    const TextPlacement a = c.PlaceText(0, 0, text, tight), b = c.PlaceText(0, 0, text, loose);
+    ASSERT_EQ(a.offsets.size(), 3);
+    ASSERT_EQ(b.offsets.size(), 3);
+    EXPECT_NEAR(b.offsets[1] - b.offsets[0], a.offsets[1] - a.offsets[0], 0.01);
+    EXPECT_NEAR(b.offsets[2], a.offsets[2] + 12, 0.01);
+    // On the letter, not after it.
+    EXPECT_LT(a.offsets[1], a.offsets[0] + own[0]);
 }
 
 TEST(TextShapingTest, ClusterAdvanceSitsOnItsFirstUnit)

@@ -522,6 +522,12 @@ bool TvdxExportFont::TakeClusters(const QString &str, bool rtl, QList<ShapedGlyp
         }
         if (at < 0)
             return false;
+        // Qt's layout reads anchors on outline points upside down: where it
+        // raises a glyph otherwise than the file's shaping, its places are
+        // not the file's either.
+        for (qsizetype k = 0; k < run.size(); ++k)
+            if (upem <= 0 || std::abs(glyphs[at + k].y - run[k].yOffset * 1000.0 / upem) > kPlacingTolerance)
+                return false;
         for (qsizetype k = 0; k < run.size(); ++k) {
             taken[size_t(at + k)] = true;
             glyphs[at + k].cluster = run[k].cluster;
@@ -597,8 +603,10 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
     if (own) {
         const QList<quint32> nominal = RawFont().glyphIndexesForString(str);
         own = nominal.size() == out.size();
+        // A combining mark is no cluster of its own: it stands on its letter.
         for (qsizetype i = 0; own && i < out.size(); ++i)
-            own = nominal[i] == out[i].glyph && str[i].direction() != QChar::DirR && str[i].direction() != QChar::DirAL;
+            own = nominal[i] == out[i].glyph && str[i].direction() != QChar::DirR && str[i].direction() != QChar::DirAL
+                  && !IsCombiningMark(str[i].unicode());
         // Each glyph its character's: a vowel sign that stands beside its
         // consonant takes its room, whatever class the font gives it.
         for (qsizetype i = 0; own && i < out.size(); ++i) {
@@ -637,7 +645,10 @@ void TvdxExportFont::PlaceGlyphs(QList<ShapedGlyph> &glyphs, const QList<double>
         const double x = g.x + origin;
         // A mark takes no room, unless shaping gave it some (a vowel sign
         // that stands beside its consonant, which fonts may class as a mark).
-        g.diacritic = IsDiacriticGlyph(g.glyph, nominals[i]) && g.layoutAdvance <= 0;
+        // So is a glyph shaping gave no room and set off the pen (a mark
+        // that the font's classes call a letter).
+        const bool moved = g.layoutAdvance == 0 && (std::abs(x - pen) > kPlacingTolerance || std::abs(g.y) > kPlacingTolerance);
+        g.diacritic = (IsDiacriticGlyph(g.glyph, nominals[i]) || moved) && g.layoutAdvance <= 0;
         if (g.diacritic) {
             // Where it sits is its offset.
             g.advance = 0;

@@ -233,14 +233,26 @@ TEST(TvdxExportFont, LigatureIsOneGlyph)
 
 TEST(TvdxExportFont, CombiningMarkJoinsItsBase)
 {
-    TvdxPDFFont font(pdfTestFont("DejaVu Sans"));
-    // x with acute has no precomposed glyph: base and mark stay apart.
+    // x with acute has no precomposed glyph. Noto Sans's acute stands on
+    // the x where the pen leaves it: base and mark stay apart.
+    TvdxPDFFont font(pdfTestFont("Noto Sans"));
     const TRemapedString rs = font.SoftRemapString(QStringLiteral("x\u0301x"), false, false);
     ASSERT_EQ(rs.Data.size(), 3);
     EXPECT_EQ(rs.CharWidth[1], -1);
     EXPECT_GT(rs.CharWidth[0], 0);
     EXPECT_EQ(rs.Width, rs.CharWidth[0] + rs.CharWidth[2]);
     EXPECT_EQ(font.UsedAlphabetUnicode[1], 0x0301);
+
+    // DejaVu Sans's positioning moves its acute off the pen: the x and the
+    // acute are drawn as one glyph of their own, with the x's advance,
+    // standing for both characters.
+    TvdxPDFFont moved(pdfTestFont("DejaVu Sans"));
+    const TRemapedString m = moved.SoftRemapString(QStringLiteral("x\u0301x"), false, false);
+    ASSERT_EQ(m.Data.size(), 2);
+    EXPECT_EQ(m.CharWidth[0], m.CharWidth[1]);
+    EXPECT_EQ(m.Width, m.CharWidth[0] + m.CharWidth[1]);
+    EXPECT_EQ(moved.UsedAlphabetText.value(0), QStringLiteral("x\u0301"));
+    EXPECT_EQ(moved.UsedAlphabetUnicode.value(1), 'x');
 
     // e with acute is composed into the font's own glyph, which stands for
     // the characters it was drawn for: e and the acute, as the text has them.
@@ -674,7 +686,9 @@ TEST(PdfFontObjects, WithoutEmbeddingNoFontFile)
 
 TEST(PdfFontObjects, MergedMarkHasWidthZeroAndBoldNameGoesIntoTheCMap)
 {
-    std::vector<TextLine> lines{{newFont("Liberation Sans", kBold), QStringLiteral("x\u0301"), false}};
+    // Noto Sans's acute stands on the x where the pen leaves it.
+    std::vector<TextLine> lines{{newFont("Liberation Sans", kBold), QStringLiteral("x"), false},
+                                {newFont("Noto Sans"), QStringLiteral("x\u0301"), false}};
     const QByteArray pdf = writeTextPdf(lines, false, false);
     EXPECT_TRUE(pdf.contains("/CMapName /Liberation#20Sans+Bold def")) << pdf.toStdString();
     EXPECT_TRUE(QRegularExpression("/W \\[ \\d+ \\[\\d+\\] \\d+ \\[0\\] \\r\\n\\]").match(QString::fromLatin1(pdf)).hasMatch())

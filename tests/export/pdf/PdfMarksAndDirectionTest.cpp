@@ -11,6 +11,7 @@
 #include "PdfExportTestUtil.h"
 #include "PdfInk.h"
 #include "common/TestSupport.h"
+#include "platform/TextShaping.h"
 
 #include <QGlyphRun>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@ struct Row {
     QString text;
     bool rtl = false;
     double charSpacing = 0; // pixels
+    int style = 0;          // bit 0 bold, bit 1 italic
 };
 
 constexpr double kScale = 1.5; // vd-render's scale: 144 dpi, as poppler draws
@@ -152,7 +154,7 @@ void checkRows(const QList<Row> &rows)
     const QString png = tmp.file(QStringLiteral("marks.png"));
     QList<MemoRow> memos;
     for (const Row &r : rows)
-        memos.append(MemoRow{r.family, 0, r.text,
+        memos.append(MemoRow{r.family, r.style, r.text,
                              QStringLiteral("RTLReading=\"%1\" ").arg(r.rtl ? "True" : "False") +
                                  (r.charSpacing != 0 ? QStringLiteral("CharSpacing=\"%1\" ").arg(r.charSpacing) : QString())});
     ASSERT_TRUE(vdtest::writeFile(vd3, memoRowsTemplate(memos)));
@@ -171,7 +173,8 @@ void checkRows(const QList<Row> &rows)
 
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row &r = rows[i];
-        SCOPED_TRACE(r.family.toStdString() + (r.charSpacing != 0 ? " spaced: " : ": ") + r.text.toStdString());
+        SCOPED_TRACE(r.family.toStdString() + (r.style & 1 ? " bold" : "") + (r.charSpacing != 0 ? " spaced: " : ": ")
+                     + r.text.toStdString());
         const int top = int(memoTop(i) * kScale), bottom = int((memoTop(i) + kMemoHeight) * kScale);
         const Ink inPdf = inkIn(page, top, bottom), inCanvas = inkIn(canvas, top, bottom);
         ASSERT_GT(inCanvas.dark, 20);
@@ -190,7 +193,10 @@ void checkRows(const QList<Row> &rows)
         QString poppler = popplerBand(pdf, bandTop, bandBottom).simplified();
         if (spaced)
             poppler.remove(u' ');
-        EXPECT_EQ(shown(poppler, r.rtl).toStdString(), shown(r.text, r.rtl).toStdString())
+        // A line reads right to left where the memo says so or its first
+        // strong character does.
+        const bool reads = r.rtl || IsRightToLeftText(r.text);
+        EXPECT_EQ(shown(poppler, reads).toStdString(), shown(r.text, reads).toStdString())
             << "poppler: " << poppler.toStdString();
         QStringList read;
         for (const MupdfLine &line : mupdf)
@@ -220,7 +226,10 @@ TEST(PdfMarksAndDirection, HebrewLettersWithTwoMarks)
                {QStringLiteral("Liberation Serif"), kShalom, true},
                {QStringLiteral("Nimbus Sans"), kShalom, true},
                {QStringLiteral("Noto Sans Hebrew"), kShalom, true},
-               {QStringLiteral("Noto Rashi Hebrew"), kShalom, true}});
+               {QStringLiteral("Noto Rashi Hebrew"), kShalom, true},
+               // Its marks are anchored on outline points, which Qt's layout
+               // reads upside down.
+               {QStringLiteral("DejaVu Sans"), kShalom, true, 0, 1}});
 }
 
 // Joiners, direction marks, embeddings, isolates, zero-width spaces and word
@@ -251,7 +260,10 @@ TEST(PdfMarksAndDirection, ArabicWordsBesideNumbers)
                {QStringLiteral("DejaVu Sans"), kDigits, true},
                {QStringLiteral("DejaVu Sans Mono"), kDigits, true},
                {QStringLiteral("Liberation Serif"), kPrice, true},
-               {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"مر\u202Aح\u202Cبا"), true}});
+               {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"مر\u202Aح\u202Cبا"), true},
+               // Not set to read right to left, but starting so.
+               {QStringLiteral("Noto Naskh Arabic"), kDigits},
+               {QStringLiteral("DejaVu Sans"), QStringLiteral(u"שלום abc עולם")}});
 }
 
 // Character spacing goes between the clusters of a mixed line in the order
@@ -264,7 +276,11 @@ TEST(PdfMarksAndDirection, CharacterSpacingInMixedLines)
                {QStringLiteral("Noto Sans"), kPrice, true, 3},
                {QStringLiteral("DejaVu Sans"), kPrice, true, 3},
                {QStringLiteral("Liberation Serif"), arabic, true, 3},
-               {QStringLiteral("Noto Sans"), arabic, true, 3}});
+               {QStringLiteral("Noto Sans"), arabic, true, 3},
+               // Left to right, the face standing in for the Arabic word
+               // cuts the face's own text in two places.
+               {QStringLiteral("Liberation Sans"), kPrice, false, 3},
+               {QStringLiteral("DejaVu Sans"), QStringLiteral(u"שלום (abc) עולם"), false, 3}});
 }
 
 // Character spacing follows a letter with its marks and joiners once, and

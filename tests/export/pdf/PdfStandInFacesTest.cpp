@@ -148,6 +148,53 @@ void expectDrawnAsRendered(const QList<Row> &rows, QByteArray *pdfBytes = nullpt
 #endif
 }
 
+// Letters with a mark above them, each row after a row of the letter alone
+// as the memo's face draws it with the mark (its own, or the one standing
+// in): the faces position the marks by anchors on their outlines
+// (DejaVu Sans), by tables that call the marks letters (Liberation), or not
+// at all (the URW faces, whose stand-in draws the letter and the mark).
+struct MarkPlace {
+    QString family;
+    int style = 0;
+    QString text; // a letter and a mark above it
+};
+
+const QList<MarkPlace> &markPlaces()
+{
+    static const QList<MarkPlace> places = {
+        {QStringLiteral("Arial"), 0, QStringLiteral(u"Z\u0303")},
+        {QStringLiteral("Arial"), 1, QStringLiteral(u"O\u0308")},
+        {QStringLiteral("Times New Roman"), 2, QStringLiteral(u"Z\u0303")},
+        {QStringLiteral("DejaVu Sans"), 0, QStringLiteral(u"Z\u0303")},
+        {QStringLiteral("DejaVu Sans"), 0, QStringLiteral(u"e\u030A")},
+        {QStringLiteral("DejaVu Sans"), 0, QStringLiteral(u"n\u0308")},
+        {QStringLiteral("Nimbus Sans"), 0, QStringLiteral(u"Z\u0303")},
+        {QStringLiteral("Nimbus Roman"), 3, QStringLiteral(u"A\u0308")},
+    };
+    return places;
+}
+
+// The ink of Both that the letter alone (Letter, the same band of another
+// row) has not within a pixel: the mark.
+Ink markInk(const Ink &letter, const Ink &both)
+{
+    Ink mark;
+    for (int y = 0; y < both.image.height(); ++y)
+        for (int x = 0; x < both.image.width(); ++x) {
+            if (!isDark(both.image, x, y))
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = letter.image.rect().contains(x + dx, y + dy) && isDark(letter.image, x + dx, y + dy);
+            if (!near) {
+                ++mark.dark;
+                mark.box |= QRect(x, y, 1, 1);
+            }
+        }
+    return mark;
+}
+
 } // namespace standin
 
 // Letters with marks their face lacks, in plain, bold and italic faces, a
@@ -181,4 +228,59 @@ TEST_P(PdfStandInFields, AreDrawnAsTheirMemosAndAlignedAsDrawn)
     for (auto it = widget.globalMatch(QString::fromLatin1(pdf)); it.hasNext();)
         q << it.next().captured(1);
     EXPECT_EQ(q.join(u' ').toStdString(), row.rtl ? "2" : "0");
+}
+
+// Each mark stands above its letter, clear of it and within its width, as
+// poppler and mupdf draw the PDF and as vd-render draws the memo: not beside
+// the letter at its advance, nor inside a capital at a small letter's
+// height, nor below the letter.
+TEST(PdfStandInFaces, MarksStandAboveTheirLetters)
+{
+#if !defined(VD_EXPORT_TOOL) || !defined(VD_RENDER_TOOL)
+    GTEST_SKIP() << "vd-export or vd-render is not built";
+#else
+    if (!standin::haveReaders())
+        GTEST_SKIP() << "poppler-utils or mupdf-tools not installed";
+    QList<MemoRow> memos;
+    for (const standin::MarkPlace &p : standin::markPlaces()) {
+        // Where a face stands in, the letter row has it draw the letter too,
+        // in a memo of the same face (whose ascent sets the baseline): with
+        // a dot below, which the marks above do not reach.
+        const bool bold = p.style & 1, italic = p.style & 2;
+        const bool own = RawFontFor(p.family, bold ? 700 : 400, italic, 40).supportsCharacter(p.text.toUcs4().value(1));
+        memos.append(MemoRow{p.family, p.style, own ? p.text.left(1) : p.text.left(1) + QChar(0x0323), QString()});
+        memos.append(MemoRow{p.family, p.style, p.text, QString()});
+    }
+    vdtest::TempDir tmp;
+    const QString vd3 = tmp.file(QStringLiteral("marks.vd3")), pdf = tmp.file(QStringLiteral("marks.pdf"));
+    const QString png = tmp.file(QStringLiteral("marks.png"));
+    ASSERT_TRUE(vdtest::writeFile(vd3, memoRowsTemplate(memos)));
+    const ToolResult exported = runTool(VD_EXPORT_TOOL, {QStringLiteral("--pdf"), pdf, vd3});
+    ASSERT_EQ(exported.exitCode, 0) << exported.output.toStdString();
+    const ToolResult render = runTool(VD_RENDER_TOOL, {vd3, png, QStringLiteral("--scale"), QStringLiteral("1.5")});
+    ASSERT_EQ(render.exitCode, 0) << render.output.toStdString();
+    QString said;
+    const QImage drawings[] = {QImage(png).convertToFormat(QImage::Format_RGB32), drawn(pdf, false, said),
+                               drawn(pdf, true, said)};
+    const char *const names[] = {"vd-render", "poppler", "mupdf"};
+    for (int d = 0; d < 3; ++d) {
+        ASSERT_FALSE(drawings[d].isNull()) << names[d] << ": " << said.toStdString();
+        for (qsizetype i = 0; i < standin::markPlaces().size(); ++i) {
+            const standin::MarkPlace &p = standin::markPlaces()[i];
+            SCOPED_TRACE(std::string(names[d]) + ", " + p.family.toStdString() + " style " + std::to_string(p.style)
+                         + ": " + p.text.toStdString());
+            auto band = [&](qsizetype row) {
+                const int top = memoTop(row) * 3 / 2;
+                return inkIn(drawings[d], top, top + kMemoHeight * 3 / 2);
+            };
+            const Ink letter = band(2 * i), both = band(2 * i + 1);
+            const Ink mark = standin::markInk(letter, both);
+            ASSERT_GT(letter.dark, 20);
+            ASSERT_GT(mark.dark, 5) << "no mark drawn";
+            EXPECT_LT(mark.box.bottom(), letter.box.top()) << "the mark reaches into or below the letter";
+            EXPECT_GE(mark.box.center().x(), letter.box.left()) << "the mark stands beside the letter";
+            EXPECT_LE(mark.box.center().x(), letter.box.right()) << "the mark stands beside the letter";
+        }
+    }
+#endif
 }

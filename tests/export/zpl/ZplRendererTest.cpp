@@ -384,6 +384,8 @@ TEST(ZplRenderer, BitmapMemoDrawsMarksItsFontLacks)
         m.SetParentFont(false);
         m.Font()->SetName(family);
         m.Font()->SetHeight(-30);
+        // Room above the line, which the marks over it reach beyond.
+        m.SetVAlign(TvdxCustomMemoView::vaCenter);
         m.SetText(line);
         TvdxZPLExport f(nullptr, true);
         return exportPages(f, page, {{&m}});
