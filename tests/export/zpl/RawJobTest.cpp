@@ -706,12 +706,14 @@ TEST_P(CupsRawJobLanguage, ToolLooksThroughAClassToItsMembers)
     } cases[] = {
         {"its one member stopped", "Jammed-Class", nullptr, 1,
          "vd-zpl: class Jammed-Class cannot print: job %1 is waiting; queue Jammed is stopped (paper jam)\n"},
+        // The member's own words follow where it has said any by then: a
+        // back end that gives the class's job back leaves it none for a while.
         {"behind a job of the class", "Off-Class", "Off-Class", 1,
          "vd-zpl: class Off-Class cannot print: job %1 is waiting behind job %2; queue Off-Member cannot reach its "
-         "printer ("},
+         "printer"},
         {"behind a job of the member", "Off-Class", "Off-Member", 1,
          "vd-zpl: class Off-Class cannot print: job %1 is waiting behind job %2; queue Off-Member cannot reach its "
-         "printer ("},
+         "printer"},
         {"a member that can print", "Ready-Class", nullptr, 0, QString()},
     };
     QProcessEnvironment env;
