@@ -90,6 +90,13 @@ bool vdIsOutputRefusal(const QString &text)
     return text.startsWith(QLatin1String(kRefusing));
 }
 
+QString vdOutputRefusalSentence(QString refusal)
+{
+    if (!refusal.isEmpty())
+        refusal[0] = refusal[0].toUpper();
+    return refusal + QStringLiteral(". Nothing was written; choose another name.");
+}
+
 bool vdSameOutputFile(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())

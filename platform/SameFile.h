@@ -30,6 +30,9 @@ int vdOutputOverInput(const QString &output, const QStringList &inputs);
 QString vdOutputOverInputRefusal(const QString &output, const QList<TvdInputFile> &inputs);
 // Whether a text is such a refusal: it names both files and needs no more words.
 bool vdIsOutputRefusal(const QString &text);
+// Such a refusal as a sentence said to a user who chose the name:
+// "Refusing to write OUT: ... IN. Nothing was written; choose another name."
+QString vdOutputRefusalSentence(QString refusal);
 
 // Whether two outputs are one file (a device or FIFO too): written twice,
 // the second would undo the first, or mix into it.

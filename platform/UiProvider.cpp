@@ -515,12 +515,11 @@ bool vdConfirmReplace(UiProvider &ui, const QString &fileName, const QString &ca
 
 bool vdRefuseOverReadFile(UiProvider &ui, const QString &fileName, const QString &caption)
 {
-    QString refusal = vdRefusalOverReadFiles(fileName);
+    const QString refusal = vdRefusalOverReadFiles(fileName);
     if (refusal.isEmpty())
         return false;
-    refusal[0] = refusal[0].toUpper();
-    ui.MessageBox(refusal + QStringLiteral(". Nothing was written; choose another name."),
-                  caption.isEmpty() ? QStringLiteral("Save As") : caption, MB_OK | MB_ICONERROR);
+    ui.MessageBox(vdOutputRefusalSentence(refusal), caption.isEmpty() ? QStringLiteral("Save As") : caption,
+                  MB_OK | MB_ICONERROR);
     return true;
 }
 
