@@ -85,11 +85,9 @@ void checkPdfFile(const QString &path)
 // it reads would leave neither: refused before anything runs.
 void refuseOverInput(const QString &output, const QList<TvdInputFile> &inputs)
 {
-    QString text = vdOutputOverInputRefusal(output, inputs);
-    if (text.isEmpty())
-        return;
-    text[0] = text[0].toUpper();
-    throw Exception(text + QStringLiteral(". Nothing was written; choose another name."));
+    const QString text = vdOutputOverInputRefusal(output, inputs);
+    if (!text.isEmpty())
+        throw Exception(vdOutputRefusalSentence(text));
 }
 
 } // namespace
@@ -553,19 +551,29 @@ void TZplController::LoadFFClick()
 
 // ------------------------------------------------------------------- PDFs
 
-QString TZplController::saveDialog(const QString &caption)
+QString TZplController::saveProcessedPdf(const QString &sourcePdf)
 {
-    // The dialog adds ".pdf" to a bare name and asks about that file; a name
-    // with another extension becomes a PDF name, asked about here.
-    const QString chosen = vdUiProvider().SaveFileName(
-        caption, m_env.DocumentsFolder + QStringLiteral("/ProcessedOutput.pdf"), pdfFilter());
-    if (chosen.isEmpty())
-        return chosen;
-    const QString pdf = fixPdfExtension(chosen);
-    if (pdf != chosen &&
-        (vdRefuseOverReadFile(vdUiProvider(), pdf, caption) ||
-         (QFileInfo::exists(pdf) && !vdConfirmReplace(vdUiProvider(), pdf, caption))))
-        return QString();
+    const QString caption = QStringLiteral("Save As");
+    const QList<TvdInputFile> inputs = {{QStringLiteral("PDF"), sourcePdf},
+                                        {QStringLiteral("report"), m_reportFileName},
+                                        {QStringLiteral("database"), m_env.DatabaseFile}};
+    QString pdf;
+    {
+        // Refused in the dialog, before it asks about replacing a file.
+        TvdReadFilesScope reading(inputs);
+        // The dialog adds ".pdf" to a bare name and asks about that file; a
+        // name with another extension becomes a PDF name, asked about here.
+        const QString chosen = vdUiProvider().SaveFileName(
+            caption, m_env.DocumentsFolder + QStringLiteral("/ProcessedOutput.pdf"), pdfFilter());
+        if (chosen.isEmpty())
+            return chosen;
+        pdf = fixPdfExtension(chosen);
+        if (pdf != chosen &&
+            (vdRefuseOverReadFile(vdUiProvider(), pdf, caption) ||
+             (QFileInfo::exists(pdf) && !vdConfirmReplace(vdUiProvider(), pdf, caption))))
+            return QString();
+    }
+    refuseOverInput(pdf, inputs);
     return pdf;
 }
 
@@ -585,18 +593,9 @@ void TZplController::Button1Click()
             message(QStringLiteral("The selected PDF file does not exist. Please verify the file path."));
             return;
         }
-        const QList<TvdInputFile> inputs = {{QStringLiteral("PDF"), m_pdfExportPath},
-                                            {QStringLiteral("report"), m_reportFileName},
-                                            {QStringLiteral("database"), m_env.DatabaseFile}};
-        // Refused in the dialog, before it asks about replacing a file.
-        QString chosen;
-        {
-            TvdReadFilesScope reading(inputs);
-            chosen = saveDialog(QStringLiteral("Save As"));
-        }
+        const QString chosen = saveProcessedPdf(m_pdfExportPath);
         if (chosen.isEmpty())
             return;
-        refuseOverInput(chosen, inputs);
         m_modifiedPdfPath = chosen;
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.FirstScript,
                                                      m_pdfExportPath, m_modifiedPdfPath,
@@ -622,17 +621,9 @@ void TZplController::Button2Click()
         }
         m_c.LPDFName->setText(QFileInfo(input).fileName());
         m_c.LPDFName->setVisible(true);
-        const QList<TvdInputFile> inputs = {{QStringLiteral("PDF"), input},
-                                            {QStringLiteral("report"), m_reportFileName},
-                                            {QStringLiteral("database"), m_env.DatabaseFile}};
-        QString output;
-        {
-            TvdReadFilesScope reading(inputs);
-            output = saveDialog(QStringLiteral("Save As"));
-        }
+        const QString output = saveProcessedPdf(input);
         if (output.isEmpty())
             return;
-        refuseOverInput(output, inputs);
         const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript, input,
                                                      output, m_env.Scripts.TimeLimitSeconds * 1000);
         message(r.Succeeded() && QFileInfo::exists(output) ? QStringLiteral("PDF processed successfully.")

@@ -126,7 +126,10 @@ private:
     void showSent(const QString &status);
     void lookAtQueueAgain();
     void selectReportFile(const QString &path);
-    QString saveDialog(const QString &caption);
+    // The name to write what the scripts make of sourcePdf under, asked for
+    // in the Save As dialog; empty when cancelled, refused (thrown) when it
+    // is a file the command reads.
+    QString saveProcessedPdf(const QString &sourcePdf);
     QString fixPdfExtension(const QString &path) const;
     void message(const QString &text);
 
