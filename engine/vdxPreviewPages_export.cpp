@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -729,10 +730,7 @@ bool TvdxPreviewPages::EndStreamedExport(bool refused)
         }
     }
     // Reset on every way out: the file has its name or is gone.
-    struct EndReading {
-        std::optional<TvdxReportReadFiles> &reading;
-        ~EndReading() { reading.reset(); }
-    } endReading{FStreamReading};
+    const auto endReading = qScopeGuard([this] { FStreamReading.reset(); });
     releaseTransport(filter, stream.transport);
     filter->ClearResources();
     FLastExportEnd = end == eeNone ? eeFinished : end;
