@@ -24,7 +24,6 @@
 #include "platform/Exception.h"
 #include "platform/Interrupt.h"
 #include "platform/CupsPrinterBackend.h"
-#include "platform/ReadFiles.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -532,8 +531,7 @@ int run(const Options &o)
     // A name that leads onto a file the job read by now (a link made
     // meanwhile) keeps every output from being made, not just its own.
     for (const auto &file : outputs.files)
-        if (const QString refusal = vdRefusalOverReadFiles(file->fileName()); !refusal.isEmpty()) {
-            vdNoteSaveRefused();
+        if (const QString refusal = file->refusalAtCommit(); !refusal.isEmpty()) {
             dropAll(outputs);
             return vdtool::Fail(refusal);
         }
