@@ -111,8 +111,7 @@ void ignoreFileSizeSignal()
 QString refusalOver(const QString &name)
 {
     const QString refusal = vdRefusalOverReadFiles(name);
-    if (!refusal.isEmpty())
-        vdNoteSaveRefused();
+    vdNoteSaveRefused(refusal);
     return refusal;
 }
 

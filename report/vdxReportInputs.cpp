@@ -46,7 +46,7 @@ TvdxReportReadFiles::TvdxReportReadFiles(TvdxReport &report, const QString &own)
 void vdxRefuseOverReportInput(TvdxReport &report, const QString &output, const QString &own)
 {
     if (const QString refusal = vdOutputOverInputRefusal(output, inputsBut(report, own)); !refusal.isEmpty()) {
-        vdNoteSaveRefused();
+        vdNoteSaveRefused(refusal);
         throw Exception(refusal);
     }
 }

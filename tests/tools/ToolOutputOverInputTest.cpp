@@ -7,6 +7,7 @@
 // file, even one with the very same bytes.
 #include "ToolRun.h"
 #include "ToolSamples.h"
+#include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -321,4 +322,46 @@ TEST(ToolOutputOverInput, DevicesFifosAndOtherFilesAreStillWritten)
     EXPECT_GT(got.count("^XZ"), 0) << got.left(200).toStdString();
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "the FIFO was replaced";
     EXPECT_TRUE(vdtest::readFile(templ) == before);
+}
+
+// A save the run refuses decides the run's exit code only when it is what
+// failed the run: a report script that tries to write over its own
+// template and goes on when refused, then fails on its own, ends as a
+// failure (1) naming its own cause; the same refusal left to fail the run
+// is a wrong call (2), as an output over an input is.
+TEST(ToolOutputOverInput, ARefusedSaveDecidesOnlyTheFailureItCauses)
+{
+    vdtest::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("label.vd3"));
+    const QByteArray save = "l := TStringList.Create;&#13;&#10;  l.Add('x');&#13;&#10;  ";
+    const QByteArray saveOver = "l.SaveToFile('" + templ.toUtf8() + "');&#13;&#10;";
+    const struct {
+        const char *what;
+        QByteArray body;
+        int rc;
+        QString says;
+    } cases[] = {
+        {"refused, then a failure of its own",
+         save + "try&#13;&#10;    " + saveOver + "  except&#13;&#10;  end;&#13;&#10;  m := nil;&#13;&#10;  m.Clear;", 1,
+         QStringLiteral("Cannot call Clear of a nil object")},
+        {"refused", save + saveOver, 2,
+         QStringLiteral("refusing to write %1: it is the same file as the template %1").arg(templ)},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = oneMemoTemplate("procedure Memo1OnBeforePrint(Sender: TvdxComponent);&#13;&#10;"
+                                                 "var l: TStringList; m: TvdxMemoView;&#13;&#10;begin&#13;&#10;  " +
+                                                 c.body + "&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.");
+        ASSERT_TRUE(vdtest::writeFile(templ, bytes));
+        for (const auto &[tool, args] :
+             {std::pair{"vd-export", QStringList{"--pdf", dir.file(QStringLiteral("out.pdf")), templ}},
+              std::pair{"vd-zpl", QStringList{templ, "-o", dir.file(QStringLiteral("out.zpl"))}}}) {
+            SCOPED_TRACE(std::string(tool) + ", the template's save " + c.what);
+            const ToolRun r = runTool(QString::fromLatin1(tool), args);
+            EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+            EXPECT_EQ(c.rc == 1, !r.err.contains(QStringLiteral("refusing to write"))) << r.err.toStdString();
+            EXPECT_EQ(vdtest::readFile(templ), bytes);
+            EXPECT_EQ(vdtest::filesIn(dir.path()), QStringList{QStringLiteral("label.vd3")});
+        }
+    }
 }

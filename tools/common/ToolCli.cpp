@@ -160,7 +160,7 @@ int Usage(const QString &problem)
 int Fail(const QString &message, int code)
 {
     writeLine(stderr, (toolName() + QStringLiteral(": ") + message).toUtf8());
-    return code == 1 && vdSaveWasRefused() ? 2 : code;
+    return code == 1 && vdIsSaveRefusal(message) ? 2 : code;
 }
 
 int FinishOutput(int code)

@@ -53,8 +53,9 @@ int Help();
 // "NAME: problem" (when given) and the usage text on standard error; answers 2.
 int Usage(const QString &problem = QString());
 // "NAME: message" on standard error; answers code, except that a failure
-// (1) of a run whose save was refused for landing on a file it reads (a link
-// made while it ran) is a wrong call (2), as the same refusal up front is.
+// (1) that is a save refused for landing on a file the run reads (a link
+// made while it ran), or says one as its cause, is a wrong call (2), as the
+// same refusal up front is.
 int Fail(const QString &message, int code = 1);
 // Last thing before a tool that wrote to standard output ends: flushes it and
 // answers code when everything went out, else names the cause (a full disk,
