@@ -211,3 +211,74 @@ TEST_F(ToolRepeatedOutputs, AFailureAfterAnOutputIsMadeNamesWhatIsMade)
         << refused.err.toStdString();
     EXPECT_EQ(vdtest::readFile(a).count("^XZ"), 12);
 }
+
+// Every option of one file, in every tool that has one, given a second
+// value: a wrong call (exit code 2) naming the option, before anything is
+// read or written. A case per tool: the window tools start Qt first.
+struct GivenTwice {
+    const char *tool;
+    QStringList args; // with Y and Z for the two files
+    const char *option;
+};
+
+class ToolOptionGivenTwice : public ::testing::TestWithParam<GivenTwice> {};
+
+TEST_P(ToolOptionGivenTwice, IsAWrongCall)
+{
+    const GivenTwice &c = GetParam();
+    vdtest::TempDir dir;
+    const QString y = dir.file(QStringLiteral("y.png")), z = dir.file(QStringLiteral("z.png"));
+    const QString templ = sample(QStringLiteral("serial-label.vd3"));
+    const QString script = dir.file(QStringLiteral("script.pas"));
+    ASSERT_TRUE(vdtest::writeFile(script, "begin\nend.\n"));
+    QStringList args;
+    for (const QString &a : c.args)
+        args << (a == u"Y"    ? y
+                 : a == u"Z"  ? z
+                 : a == u"T"  ? templ
+                 : a == u"DB" ? sampleDatabase()
+                 : a == u"S"  ? script
+                              : a);
+    SCOPED_TRACE(std::string(c.tool) + " " + args.join(u' ').toStdString());
+    const ToolRun r = runTool(QString::fromLatin1(c.tool), args);
+    EXPECT_EQ(r.rc, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("%1: %2 takes one file; it is given twice\n")
+                                     .arg(QLatin1String(c.tool), QLatin1String(c.option))))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(vdtest::filesIn(dir.path()), QStringList{QStringLiteral("script.pas")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolRepeatedOutputs, ToolOptionGivenTwice,
+    ::testing::Values(
+        GivenTwice{"vd-export", {"--pdf", "Y", "T", "--pdf", "Z"}, "--pdf"},
+        GivenTwice{"vd-export", {"--save", "Y", "--save", "Z", "T"}, "--save"},
+        GivenTwice{"vd-export", {"--attach-xml", "Y", "--attach-xml", "Z", "--pdf", "Y", "T"}, "--attach-xml"},
+        GivenTwice{"vd-design", {"T", "--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-design",
+                   {"--wizard", "--db", "DB", "--dataset", "DetailTable", "--fields", "Description", "-o", "Y",
+                    "--output", "Z"},
+                   "--output"},
+        GivenTwice{"vd-preview", {"--grab", "Y", "T", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-periphery", {"--dialog", "about", "--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-itemsedit", {"--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-editors1", {"--dialog", "styles", "--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-editors2", {"--dialog", "format", "T", "--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-scriptedit", {"S", "--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-demo", {"--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-widgets", {"--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-print", {"--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-inspector", {"--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-designer-controls", {"--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-pdfdialog", {"--grab", "Y", "--grab", "Z"}, "--grab"},
+        GivenTwice{"vd-barcode", {"linear", "--type", "EAN13", "--text", "5901234123457", "--png", "Y", "--png", "Z"},
+                   "--png"},
+        GivenTwice{"vd-barcode", {"2d", "--type", "QR", "--text", "x", "--png", "Y", "--png", "Z"}, "--png"},
+        GivenTwice{"vd-barcode",
+                   {"preset", "epc", "--set", "BIC=BHBLDEHHXXX", "--set", "Name=Cafe", "--set",
+                    "IBAN=DE71110220330123456789", "--png", "Y", "--png", "Z"},
+                   "--png"}),
+    [](const ::testing::TestParamInfo<GivenTwice> &info) {
+        return (QString::fromLatin1(info.param.tool).remove(u'-') + QString::number(info.index)).toStdString();
+    });

@@ -171,9 +171,8 @@ int main(int argc, char **argv)
         else if (oneFile && hasValue) {
             QString &value = a == QLatin1String("--save") ? saveFile : a == QLatin1String("--pdf") ? pdfFile : attachXml;
             // One file each: a second would leave the first unwritten (or unread).
-            if (!value.isEmpty())
-                return vdtool::Usage(vdtool::GivenTwice(a));
-            value = args[++i];
+            if (QString twice; !vdtool::TakeOneFile(a, args[++i], value, twice))
+                return vdtool::Usage(twice);
         } else if (a == QLatin1String("--set") && hasValue)
             pdfSettings << args[++i];
         else if (a == QLatin1String("--signature") && i + 3 < args.size()) {
