@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -180,12 +179,8 @@ TEST_F(ToolRepeatedOutputs, AFailureAfterAnOutputIsMadeNamesWhatIsMade)
 
     // A queue that takes one kilobyte a day, and has had it.
     static const bool quota = [&] {
-        if (!queues.server.AddRawQueue(QStringLiteral("Quota-Q")))
-            return false;
-        QProcess lpadmin;
-        lpadmin.start(QStringLiteral("lpadmin"), {"-h", queues.server.Server(), "-p", "Quota-Q", "-o",
-                                                  "job-quota-period=86400", "-o", "job-k-limit=1"});
-        if (!lpadmin.waitForFinished(vdtest::kEventDeadlineMs) || lpadmin.exitCode() != 0)
+        if (!queues.server.AddRawQueue(QStringLiteral("Quota-Q")) ||
+            !queues.server.SetQueueOptions(QStringLiteral("Quota-Q"), {"job-quota-period=86400", "job-k-limit=1"}))
             return false;
         const QString fill = QDir::temp().filePath(QStringLiteral("vd-quota-%1.zpl").arg(::getpid()));
         const bool written = vdtest::writeFile(fill, QByteArray(4096, 'x'));
