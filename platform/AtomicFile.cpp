@@ -111,8 +111,7 @@ void ignoreFileSizeSignal()
 QString refusalOver(const QString &name)
 {
     const QString refusal = vdRefusalOverReadFiles(name);
-    if (!refusal.isEmpty())
-        vdNoteSaveRefused();
+    vdNoteSaveRefused(refusal);
     return refusal;
 }
 
@@ -206,13 +205,9 @@ bool TvdAtomicFile::commit()
         fail(qt_error_string(EIO));
     // Asked again as the file takes its name: a link made since the save
     // opened (or since a check before the run) may lead onto a file read.
-    if (!m_direct && m_failure.isEmpty()) {
-        QString refusal = refusalOver(fileName());
-        if (refusal.isEmpty() && m_target != fileName())
-            refusal = refusalOver(m_target);
-        if (!refusal.isEmpty())
+    if (m_failure.isEmpty())
+        if (const QString refusal = refusalAtCommit(); !refusal.isEmpty())
             fail(refusal);
-    }
     if (m_direct) {
         // In place: the bytes are where they go; closing can still report a loss.
         if (m_failure.isEmpty() && !m_direct->flush())
@@ -244,6 +239,17 @@ bool TvdAtomicFile::commit()
     }
     m_failure = errorString();
     return false;
+}
+
+QString TvdAtomicFile::refusalAtCommit() const
+{
+    // Written in place, the bytes are where they go already.
+    if (m_direct || !isOpen())
+        return QString();
+    QString refusal = refusalOver(fileName());
+    if (refusal.isEmpty() && m_target != fileName())
+        refusal = refusalOver(m_target);
+    return refusal;
 }
 
 void TvdAtomicFile::discard()

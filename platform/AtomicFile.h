@@ -33,6 +33,11 @@ public:
     // True once the new contents replaced the target. On false the temporary
     // file is gone, the target untouched, and FailureText says why.
     bool commit();
+    // The refusal commit would meet now: the name, or the file its rename
+    // replaces, leads onto a file a running job reads (a link made since the
+    // save opened); empty when the file may take its name. A writer of
+    // several files asks for each before it puts any in place.
+    QString refusalAtCommit() const;
     // Gives the save up: the temporary file goes.
     void discard();
     // Opened and neither committed nor discarded.

@@ -2,15 +2,15 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringList>
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace {
 
 QMutex g_readFilesLock;
 std::vector<TvdReadFilesScope *> g_readFileScopes; // outermost first
-std::atomic<bool> g_saveRefused{false};
+QStringList g_refusals; // the words of each save refused, once each
 
 } // namespace
 
@@ -56,12 +56,19 @@ void vdNoteFileRead(const TvdInputFile &file)
     }
 }
 
-bool vdSaveWasRefused()
+void vdNoteSaveRefused(const QString &refusal)
 {
-    return g_saveRefused.load();
+    if (refusal.isEmpty())
+        return;
+    QMutexLocker lock(&g_readFilesLock);
+    if (!g_refusals.contains(refusal))
+        g_refusals.append(refusal);
 }
 
-void vdNoteSaveRefused()
+bool vdIsSaveRefusal(const QString &failure)
 {
-    g_saveRefused.store(true);
+    QMutexLocker lock(&g_readFilesLock);
+    // A sentence for a user starts with a capital.
+    return std::any_of(g_refusals.cbegin(), g_refusals.cend(),
+                       [&](const QString &refusal) { return failure.contains(refusal, Qt::CaseInsensitive); });
 }

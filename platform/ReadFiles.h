@@ -38,7 +38,10 @@ QString vdRefusalOverReadFiles(const QString &output);
 // named by an expression): every open scope takes it. Nothing without one.
 void vdNoteFileRead(const TvdInputFile &file);
 
-// Whether a save of this process was refused for landing on a file a job
-// reads; a tool then ends as for a wrong call.
-bool vdSaveWasRefused();
-void vdNoteSaveRefused();
+// A save of this process refused for landing on a file a job reads, with
+// the words of its refusal.
+void vdNoteSaveRefused(const QString &refusal);
+// Whether a failure is such a refusal, or says one among its causes (a run
+// that failed for it): a tool then ends as for a wrong call. A failure
+// that names no refusal stays what it is, whatever was refused before.
+bool vdIsSaveRefusal(const QString &failure);

@@ -199,6 +199,22 @@ public:
     // A field's value as expressions see it: nulls become the field type's
     // empty value when the engine options convert them.
     Variant DataSetFieldValue(TvdxDataSet *ds, const QString &field);
+    // While one lives, expressions are worked out as before a run (the name
+    // of a file the template will read): the report's own functions (IIF,
+    // Get) are known, a data field is not read (no row is open yet: the
+    // expression fails), and once it ends the error list is as it was.
+    class TCalcBeforeRun {
+    public:
+        explicit TCalcBeforeRun(TvdxReport &report);
+        ~TCalcBeforeRun();
+        TCalcBeforeRun(const TCalcBeforeRun &) = delete;
+        TCalcBeforeRun &operator=(const TCalcBeforeRun &) = delete;
+
+    private:
+        TvdxReport &m_report;
+        QStringList m_errors;
+        bool m_lent = false; // the report's functions added for the while
+    };
     // Calc for a script's own call: errors are raised as "Error in Calc
     // expression:" and the message, without an error line.
     Variant CalcFromScript(const QString &expr);
@@ -469,6 +485,7 @@ private:
     bool m_isScriptObjectsAdded = false;
     // Variables whose expression text is being evaluated (cycle guard).
     QStringList m_evaluatingVariables;
+    bool m_fieldsUnread = false;
     QPointer<QWidget> m_preview;
     QPointer<QWidget> m_previewForm;
     TvdxCustomDesigner *m_designer = nullptr;

@@ -78,6 +78,9 @@ TovScript *vdxReportScriptModules()
 // ---------------------------------------------------------------------------
 Variant TvdxReport::DataSetFieldValue(TvdxDataSet *ds, const QString &field)
 {
+    if (m_fieldsUnread)
+        throw EReportScriptError(
+            QStringLiteral("%1.\"%2\" is read only while the report runs").arg(ds->UserName(), field));
     Variant value = ds->GetValue(field);
     if (m_engineOptions->ConvertNulls() && value.isNull()) {
         switch (ds->GetFieldType(field)) {
@@ -507,4 +510,41 @@ void TvdxReport::DoMouseUp(TvdxView *sender, int x, int y, TvdxMouseButton butto
                                        Variant(m_modified)});
     DoParamEvent(sender->OnMouseUp(), params, true);
     eventParams.Refresh = param(params, 5).toBool();
+}
+
+TvdxReport::TCalcBeforeRun::TCalcBeforeRun(TvdxReport &report) : m_report(report), m_errors(report.Errors())
+{
+    report.m_fieldsUnread = true;
+    // The script as the last run prepared it, whole: it answers as it did.
+    if (report.m_isScriptObjectsAdded && report.m_script->FindLocal(QStringLiteral("IIF")))
+        return;
+    // What a run put into the script (its objects, its functions) may have
+    // gone with the template read back after it, and so may the ancestors'
+    // scripts it looked through: the script starts afresh over the
+    // ancestors as they are, with the report's functions lent for the while.
+    TovScript *script = report.m_script.get();
+    report.m_expressionCache->Clear();
+    script->ClearItems(ovOwnerMark(&report));
+    if (TvdxReport *ancestor = report.m_parentReportObject.get())
+        script->SetParent(ancestor->Script());
+    const TovAddedBy saved = script->AddedBy();
+    script->SetAddedBy(ovOwnerMark(this));
+    report.addScriptMethods(&report);
+    script->SetAddedBy(saved);
+    m_lent = true;
+}
+
+TvdxReport::TCalcBeforeRun::~TCalcBeforeRun()
+{
+    m_report.m_fieldsUnread = false;
+    if (m_lent) {
+        // Expressions compiled meanwhile call the lent functions.
+        m_report.m_expressionCache->Clear();
+        m_report.m_script->ClearItems(ovOwnerMark(this));
+    }
+    if (m_report.Errors() != m_errors) {
+        m_report.ClearErrors();
+        for (const QString &line : std::as_const(m_errors))
+            m_report.AddError(line);
+    }
 }

@@ -7,6 +7,28 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
 
+namespace {
+
+// The file a picture links by an expression, as the expression names it
+// before the report runs: a constant or a variable names it now. One made
+// from the rows (not read yet), or that fails, names none here; the run
+// notes it as it reads it. The report's error list stays as it was.
+QString linkNamedBeforeRun(TvdxReport &report, TvdxPictureView &picture)
+{
+    if (report.IsReportActionRunning())
+        return QString();
+    QString name = picture.FileLink();
+    const TvdxReport::TCalcBeforeRun beforeRun(report);
+    try {
+        picture.ExpandExpressions(name);
+    } catch (const std::exception &) {
+        return QString();
+    }
+    return name;
+}
+
+} // namespace
+
 QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report)
 {
     QList<TvdInputFile> inputs;
@@ -21,11 +43,11 @@ QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report)
             if (auto *ds = qobject_cast<TvdxDBDataset *>(sets->GetItem(i)->DataSet()))
                 if (TvdxSqlDataSet *sql = ds->GetDataSet())
                     inputs.append({QStringLiteral("database"), sql->DatabaseFile()});
-    // A name made by an expression is known only while the report runs.
     for (TvdxComponent *c : report.AllObjects())
         if (auto *picture = qobject_cast<TvdxPictureView *>(c))
-            if (!picture->FileLink().contains(QLatin1Char('[')))
-                inputs.append({QStringLiteral("linked picture"), picture->FileLink()});
+            inputs.append({QStringLiteral("linked picture"), picture->FileLink().contains(QLatin1Char('['))
+                                                                 ? linkNamedBeforeRun(report, *picture)
+                                                                 : picture->FileLink()});
     return inputs;
 }
 
@@ -46,7 +68,7 @@ TvdxReportReadFiles::TvdxReportReadFiles(TvdxReport &report, const QString &own)
 void vdxRefuseOverReportInput(TvdxReport &report, const QString &output, const QString &own)
 {
     if (const QString refusal = vdOutputOverInputRefusal(output, inputsBut(report, own)); !refusal.isEmpty()) {
-        vdNoteSaveRefused();
+        vdNoteSaveRefused(refusal);
         throw Exception(refusal);
     }
 }

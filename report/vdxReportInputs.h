@@ -11,7 +11,9 @@ class TvdxReport;
 
 // The template the report was loaded from and its ancestors, the prepared
 // report its pages were read from, the database files of its data sets, and
-// the pictures its picture views link by a plain file name.
+// the pictures its picture views link: by a plain file name, or by an
+// expression that names the file before the report runs (one made from the
+// rows is noted as the run reads it).
 // Roles: "template", "ancestor template", "prepared report", "database",
 // "linked picture".
 QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report);

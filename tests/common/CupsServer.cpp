@@ -446,6 +446,23 @@ bool CupsServer::RemoveQueue(const QString &name)
     return true;
 }
 
+bool CupsServer::SetQueueOptions(const QString &name, const QStringList &options)
+{
+    if (!m_ok)
+        return false;
+    QStringList args{"-p", name};
+    for (const QString &o : options)
+        args << "-o" << o;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(findTool("lpadmin"), args);
+    if (!p.waitForFinished(vdtest::kEventDeadlineMs) || p.exitCode() != 0) {
+        m_skip = "lpadmin: " + QString::fromLocal8Bit(p.readAll());
+        return false;
+    }
+    return true;
+}
+
 QList<QByteArray> CupsServer::ReceivedByClosing() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);

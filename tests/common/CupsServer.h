@@ -67,6 +67,9 @@ public:
     // Deletes a queue (lpadmin -x), as an administrator may while a program
     // still lists it.
     bool RemoveQueue(const QString &name);
+    // Sets options of a queue as an administrator does (lpadmin -p NAME -o
+    // OPTION...): a quota, say.
+    bool SetQueueOptions(const QString &name, const QStringList &options);
     // A class of existing queues (lpadmin -c), enabled and taking jobs.
     bool AddClass(const QString &name, const QStringList &members);
     // Bytes the closing device took, one entry per connection.

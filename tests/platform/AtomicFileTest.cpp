@@ -199,7 +199,13 @@ TEST(AtomicFile, ALinkOntoAFileAJobReadsIsRefusedAsTheFileTakesItsName)
     EXPECT_EQ(vdtest::readFile(input), QByteArray("input"));
     EXPECT_TRUE(QFileInfo(out).isSymLink());
     EXPECT_EQ(vdtest::filesIn(tmp.path()), (QStringList{QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
-    EXPECT_TRUE(vdSaveWasRefused());
+    // The refusal is one, also as a cause of a failure or said to a user;
+    // another failure of the same process is not.
+    EXPECT_TRUE(vdIsSaveRefusal(refusal));
+    EXPECT_TRUE(vdIsSaveRefusal(QStringLiteral("PDF export failed: ") + refusal));
+    EXPECT_TRUE(vdIsSaveRefusal(vdOutputRefusalSentence(refusal)));
+    EXPECT_FALSE(vdIsSaveRefusal(vdSaveWriteMessage(out, QStringLiteral("No space left on device"))));
+    EXPECT_FALSE(vdIsSaveRefusal(QStringLiteral("the report makes no page")));
 }
 
 // The files of a job are refused while its scope is open, those of an outer

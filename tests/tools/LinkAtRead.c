@@ -5,6 +5,11 @@
 // name goes), once. The link so appears while the tool runs, after any check
 // the tool made before it read anything, at the same point on every run; the
 // tool is not changed for it.
+//
+// With VD_TEST_LINK_AS_SAVE_OPENS set instead, the link is made just after
+// the save of VD_TEST_LINK has opened its temporary file (unnamed in the
+// link's folder, or named after the link with a suffix): after every check
+// made as the output opened, before the file takes its name.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -32,6 +37,27 @@ static void linkAt(const char *path)
         perror("LinkAtRead: symlink");
 }
 
+// After an open that gave fd: whether it made the temporary file of the
+// save of the link's name.
+static void linkAsSaveOpens(const char *path, int flags, int fd)
+{
+    const char *link = getenv("VD_TEST_LINK");
+    const char *to = getenv("VD_TEST_LINK_TO");
+    if (g_made || fd < 0 || !getenv("VD_TEST_LINK_AS_SAVE_OPENS") || !link || !to || !path)
+        return;
+    const char *slash = strrchr(link, '/');
+    const size_t folder = slash ? (size_t)(slash - link) : 0, n = strlen(link);
+    const int save = (flags & O_TMPFILE) == O_TMPFILE
+                         ? strlen(path) == folder && strncmp(path, link, folder) == 0
+                         : (flags & O_CREAT) && strncmp(path, link, n) == 0 && path[n] == '.';
+    if (!save)
+        return;
+    g_made = 1;
+    unlink(link);
+    if (symlink(to, link) != 0)
+        perror("LinkAtRead: symlink");
+}
+
 static mode_t modeOf(int flags, va_list args)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
@@ -50,7 +76,9 @@ int open(const char *path, int flags, ...)
     const mode_t mode = modeOf(flags, args);
     va_end(args);
     linkAt(path);
-    return REAL("open", OpenFn)(path, flags, mode);
+    const int fd = REAL("open", OpenFn)(path, flags, mode);
+    linkAsSaveOpens(path, flags, fd);
+    return fd;
 }
 
 int open64(const char *path, int flags, ...)
@@ -60,7 +88,9 @@ int open64(const char *path, int flags, ...)
     const mode_t mode = modeOf(flags, args);
     va_end(args);
     linkAt(path);
-    return REAL("open64", OpenFn)(path, flags, mode);
+    const int fd = REAL("open64", OpenFn)(path, flags, mode);
+    linkAsSaveOpens(path, flags, fd);
+    return fd;
 }
 
 int openat(int dir, const char *path, int flags, ...)
@@ -70,7 +100,9 @@ int openat(int dir, const char *path, int flags, ...)
     const mode_t mode = modeOf(flags, args);
     va_end(args);
     linkAt(path);
-    return REAL("openat", OpenAtFn)(dir, path, flags, mode);
+    const int fd = REAL("openat", OpenAtFn)(dir, path, flags, mode);
+    linkAsSaveOpens(path, flags, fd);
+    return fd;
 }
 
 int openat64(int dir, const char *path, int flags, ...)
@@ -80,7 +112,9 @@ int openat64(int dir, const char *path, int flags, ...)
     const mode_t mode = modeOf(flags, args);
     va_end(args);
     linkAt(path);
-    return REAL("openat64", OpenAtFn)(dir, path, flags, mode);
+    const int fd = REAL("openat64", OpenAtFn)(dir, path, flags, mode);
+    linkAsSaveOpens(path, flags, fd);
+    return fd;
 }
 
 // The checked forms a fortified build calls for an open without a mode.

@@ -22,7 +22,7 @@ struct Case {
     const char *tool;
     std::function<QStringList(const QString &out)> args;
     QString output;  // a name nothing has yet
-    QString readAt;  // the file whose reading makes the link
+    QString readAt;  // the file whose reading makes the link; none: the output's save opening
     QString role;    // what the tool calls the input
     QString input;   // where the link leads
 };
@@ -32,7 +32,10 @@ QProcessEnvironment armed(const Case &c)
 {
     QProcessEnvironment env = bareEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VD_LINK_AT_READ));
-    env.insert(QStringLiteral("VD_TEST_LINK_WHEN_READ"), QLatin1Char('/') + QFileInfo(c.readAt).fileName());
+    if (c.readAt.isEmpty())
+        env.insert(QStringLiteral("VD_TEST_LINK_AS_SAVE_OPENS"), QStringLiteral("1"));
+    else
+        env.insert(QStringLiteral("VD_TEST_LINK_WHEN_READ"), QLatin1Char('/') + QFileInfo(c.readAt).fileName());
     env.insert(QStringLiteral("VD_TEST_LINK"), c.output);
     env.insert(QStringLiteral("VD_TEST_LINK_TO"), c.input);
     // A sanitizer's runtime wants to be loaded first; the helper comes before it.
@@ -47,7 +50,8 @@ void expectRefused(const QList<Case> &cases)
     for (const Case &c : cases) {
         const QStringList args = c.args(c.output);
         SCOPED_TRACE(std::string(c.tool) + " " + args.join(u' ').toStdString() + ", the link made as " +
-                     QFileInfo(c.readAt).fileName().toStdString() + " is read");
+                     (c.readAt.isEmpty() ? std::string("the output's save opens")
+                                         : QFileInfo(c.readAt).fileName().toStdString() + " is read"));
         ASSERT_FALSE(QFileInfo(c.output).exists() || QFileInfo(c.output).isSymLink());
         const QByteArray before = vdtest::readFile(c.input);
         ASSERT_FALSE(before.isEmpty()) << c.input.toStdString();
@@ -182,6 +186,56 @@ TEST(ToolOutputLateLink, TheOtherWritingToolsRefuseALinkMadeWhileTheyRun)
          f.out("picture.png"), logo, "picture", logo},
         {"vd-scriptedit", [=](const QString &o) { return QStringList{script, "--grab", o}; }, f.out("script.png"),
          script, "script", script},
+    };
+    latelink::expectRefused(cases);
+}
+
+// The link made after the output opened (every check made then has passed)
+// and before it takes its name: only the check as the file takes its name
+// stands between the output and the file read. The report tools.
+TEST(ToolOutputLateLink, TheReportToolsRefuseALinkMadeAfterTheOutputOpens)
+{
+    using latelink::Case;
+    latelink::Files f;
+    const QString child = f.child;
+    // The other file in a folder of its own: its save opening makes no link.
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir(QStringLiteral("other")));
+    const QString first = f.out("other/first.zpl");
+    const QStringList data = f.data();
+    const QList<Case> cases = {
+        {"vd-render", [=](const QString &o) { return QStringList{child, o}; }, f.out("render.png"), {},
+         "ancestor template", f.parent},
+        {"vd-export", [=](const QString &o) { return QStringList{"--pdf", o, child} + data; }, f.out("out.pdf"), {},
+         "database", f.db},
+        {"vd-export", [=](const QString &o) { return QStringList{"--save", o, child} + data; }, f.out("out.vp3"), {},
+         "template", f.child},
+        {"vd-zpl", [=](const QString &o) { return QStringList{child, "-o", first, "-o", o} + data; }, f.out("out.zpl"),
+         {}, "linked picture", f.logo},
+    };
+    latelink::expectRefused(cases);
+    EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+// The same for the tools that picture a window or draw one file.
+TEST(ToolOutputLateLink, TheWindowAndFileToolsRefuseALinkMadeAfterTheOutputOpens)
+{
+    using latelink::Case;
+    latelink::Files f;
+    const QString child = f.child;
+    const QString svg = f.out("picture.svg");
+    ASSERT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("svg/inherit.svg")), svg));
+    const QString prepared = f.out("pages.vp3");
+    ASSERT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("preview/three-pages.vp3")), prepared));
+    const QStringList data = f.data();
+    const QList<Case> cases = {
+        {"vd-design", [=](const QString &o) { return QStringList{child, "--grab", o} + data; }, f.out("design.png"),
+         {}, "database", f.db},
+        {"vd-design", [=](const QString &o) { return QStringList{child, "--preview", "--grab", o} + data; },
+         f.out("preview.png"), {}, "ancestor template", f.grand},
+        {"vd-preview", [=](const QString &o) { return QStringList{prepared, "--grab", o}; }, f.out("pages.png"), {},
+         "prepared report", prepared},
+        {"vd-svg2png", [=](const QString &o) { return QStringList{svg, o, "20", "20"}; }, f.out("svg.png"), {},
+         "SVG file", svg},
     };
     latelink::expectRefused(cases);
 }

@@ -7,6 +7,7 @@
 // file, even one with the very same bytes.
 #include "ToolRun.h"
 #include "ToolSamples.h"
+#include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -97,6 +98,19 @@ struct Inheriting {
 QStringList serialData(const QString &db)
 {
     return {QStringLiteral("--db"), db, QStringLiteral("--dataset"), QString::fromLatin1(kSerials)};
+}
+
+// A copy of the child template whose picture links by the expression given
+// (as the attribute's text) instead of by name.
+QString linkedByExpression(const Inheriting &t, const QByteArray &expression)
+{
+    QByteArray xml = vdtest::readFile(t.child);
+    const QByteArray link = "FileLink=\"" + t.logo.toUtf8() + "\"";
+    EXPECT_TRUE(xml.contains(link));
+    xml.replace(link, "FileLink=\"" + expression + "\"");
+    const QString named = QFileInfo(t.child).dir().filePath(QStringLiteral("named.vd3"));
+    EXPECT_TRUE(vdtest::writeFile(named, xml));
+    return named;
 }
 
 // The tools that write what a template makes, over a file the child
@@ -236,19 +250,16 @@ TEST(ToolOutputOverInput, TheReportToolsRefuseALinkedPicture)
     });
 }
 
-// A picture whose name an expression makes is known only once the run reads
-// it: an output that is that picture is refused as it takes its name, after
-// the run, with the same exit code and words; the picture stays.
-TEST(ToolOutputOverInput, APictureNamedByAnExpressionIsRefusedAsTheOutputTakesItsName)
+// A picture whose name an expression makes from the rows is known only once
+// the run reads it: an output that is that picture is refused as it takes
+// its name, after the run, with the same exit code and words; the picture
+// stays.
+TEST(ToolOutputOverInput, APictureNamedFromTheRowsIsRefusedAsTheOutputTakesItsName)
 {
     vdtest::TempDir dir;
     const overinput::Inheriting t(dir);
-    QByteArray xml = vdtest::readFile(t.child);
-    const QByteArray link = "FileLink=\"" + t.logo.toUtf8() + "\"";
-    ASSERT_TRUE(xml.contains(link));
-    xml.replace(link, "FileLink=\"['" + dir.path().toUtf8() + "/' + 'logo.png']\"");
-    const QString named = dir.file(QStringLiteral("named.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(named, xml));
+    const QString named = overinput::linkedByExpression(
+        t, "['" + dir.path().toUtf8() + "/logo' + Copy(&lt;vdxDBDataset3.&quot;Seria&quot;&gt;, 1, 0) + '.png']");
     const QStringList data = overinput::serialData(sampleDatabase());
     const QString role = QStringLiteral("linked picture");
     overinput::expectEveryCaseRefused(
@@ -259,6 +270,72 @@ TEST(ToolOutputOverInput, APictureNamedByAnExpressionIsRefusedAsTheOutputTakesIt
         },
         [&](const overinput::Case &) { return dir.path(); }, true);
 }
+
+// A picture whose name an expression makes without the rows (a constant, a
+// function of constants) is read by the template as much as one named
+// directly: every road refuses an output over it as soon as the template is
+// read, before anything is written, with exit code 2, naming both; vd-render
+// too, which runs nothing. A case per road, as the designer is slow to
+// start under the sanitizers.
+class ToolOutputOverNamedPicture : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ToolOutputOverNamedPicture, EveryRoadRefusesIt)
+{
+    const QByteArray road(GetParam());
+    vdtest::TempDir dir;
+    const overinput::Inheriting t(dir);
+    const QString named = overinput::linkedByExpression(t, "[IIF(1=1,'" + t.logo.toUtf8() + "','x')]");
+    const QStringList data = overinput::serialData(sampleDatabase());
+    const QString role = QStringLiteral("linked picture");
+    const auto args = [&](const QString &templ, const QString &o) -> QStringList {
+        if (road == "vd-render")
+            return {templ, o};
+        if (road == "vd-export --pdf")
+            return QStringList{"--pdf", o, templ} + data;
+        if (road == "vd-export --save")
+            return QStringList{"--save", o, templ} + data;
+        if (road == "vd-zpl")
+            return QStringList{templ, "-o", o} + data;
+        if (road == "vd-design --preview")
+            return QStringList{templ, "--preview", "--grab", o} + data;
+        return QStringList{templ, "--grab", o} + data;
+    };
+    const char *tool = road.startsWith("vd-export") ? "vd-export" : road.startsWith("vd-design") ? "vd-design"
+                                                                                                 : road.constData();
+    overinput::expectEveryCaseRefused({{tool, role, t.logo, [&](const QString &o) { return args(named, o); }}},
+                                      [&](const overinput::Case &) { return dir.path(); });
+
+    // Named by the expression relative to the folder the tool starts in, on
+    // a band that never prints: the run would not read it, the template does.
+    const QString pic = dir.file(QStringLiteral("pic2.png"));
+    ASSERT_TRUE(QFile::copy(t.logo, pic));
+    ASSERT_TRUE(vdtest::writeFile(
+        dir.file(QStringLiteral("t.vd3")),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport>\n<TvdxReportPage Name=\"Page1\">"
+        "<TvdxMasterData Name=\"MasterData1\">\n<TvdxPictureView Name=\"Picture1\" Left=\"10\" Top=\"10\" "
+        "Width=\"20\" Height=\"20\" FileLink=\"[IIF(1=1,'pic2.png','x')]\"/>\n</TvdxMasterData></TvdxReportPage>\n"
+        "</TvdxReport>\n"));
+    const QByteArray before = vdtest::readFile(pic);
+    const QStringList filesBefore = vdtest::filesIn(dir.path());
+    const ToolRun r = runTool(QString::fromLatin1(tool), args(QStringLiteral("t.vd3"), QStringLiteral("pic2.png")),
+                              bareEnvironment(), dir.path());
+    EXPECT_EQ(r.rc, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(
+        QStringLiteral("%1: refusing to write pic2.png: it is the same file as the linked picture pic2.png\n")
+            .arg(QLatin1String(tool))))
+        << r.err.toStdString();
+    EXPECT_TRUE(vdtest::readFile(pic) == before) << "the picture changed";
+    EXPECT_EQ(vdtest::filesIn(dir.path()), filesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolOutputOverInput, ToolOutputOverNamedPicture,
+                         ::testing::Values("vd-render", "vd-export --pdf", "vd-export --save", "vd-zpl", "vd-design",
+                                           "vd-design --preview"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             QByteArray name(info.param);
+                             name.replace("--", "").replace('-', '_').replace(' ', '_');
+                             return name.toStdString();
+                         });
 
 // The designer's window and its preview, over each file the template reads
 // that its command line does not name; a case each, as the designer is slow
@@ -321,4 +398,46 @@ TEST(ToolOutputOverInput, DevicesFifosAndOtherFilesAreStillWritten)
     EXPECT_GT(got.count("^XZ"), 0) << got.left(200).toStdString();
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "the FIFO was replaced";
     EXPECT_TRUE(vdtest::readFile(templ) == before);
+}
+
+// A save the run refuses decides the run's exit code only when it is what
+// failed the run: a report script that tries to write over its own
+// template and goes on when refused, then fails on its own, ends as a
+// failure (1) naming its own cause; the same refusal left to fail the run
+// is a wrong call (2), as an output over an input is.
+TEST(ToolOutputOverInput, ARefusedSaveDecidesOnlyTheFailureItCauses)
+{
+    vdtest::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("label.vd3"));
+    const QByteArray save = "l := TStringList.Create;&#13;&#10;  l.Add('x');&#13;&#10;  ";
+    const QByteArray saveOver = "l.SaveToFile('" + templ.toUtf8() + "');&#13;&#10;";
+    const struct {
+        const char *what;
+        QByteArray body;
+        int rc;
+        QString says;
+    } cases[] = {
+        {"refused, then a failure of its own",
+         save + "try&#13;&#10;    " + saveOver + "  except&#13;&#10;  end;&#13;&#10;  m := nil;&#13;&#10;  m.Clear;", 1,
+         QStringLiteral("Cannot call Clear of a nil object")},
+        {"refused", save + saveOver, 2,
+         QStringLiteral("refusing to write %1: it is the same file as the template %1").arg(templ)},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = oneMemoTemplate("procedure Memo1OnBeforePrint(Sender: TvdxComponent);&#13;&#10;"
+                                                 "var l: TStringList; m: TvdxMemoView;&#13;&#10;begin&#13;&#10;  " +
+                                                 c.body + "&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.");
+        ASSERT_TRUE(vdtest::writeFile(templ, bytes));
+        for (const auto &[tool, args] :
+             {std::pair{"vd-export", QStringList{"--pdf", dir.file(QStringLiteral("out.pdf")), templ}},
+              std::pair{"vd-zpl", QStringList{templ, "-o", dir.file(QStringLiteral("out.zpl"))}}}) {
+            SCOPED_TRACE(std::string(tool) + ", the template's save " + c.what);
+            const ToolRun r = runTool(QString::fromLatin1(tool), args);
+            EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+            EXPECT_EQ(c.rc == 1, !r.err.contains(QStringLiteral("refusing to write"))) << r.err.toStdString();
+            EXPECT_EQ(vdtest::readFile(templ), bytes);
+            EXPECT_EQ(vdtest::filesIn(dir.path()), QStringList{QStringLiteral("label.vd3")});
+        }
+    }
 }

@@ -130,9 +130,14 @@ int CannotWrite(const QString &file, const QString &why)
     return Fail(vdIsOutputRefusal(why) ? why : QStringLiteral("cannot write %1: %2").arg(file, why));
 }
 
-QString GivenTwice(const QString &option)
+bool TakeOneFile(const QString &option, const QString &value, QString &file, QString &problem)
 {
-    return QStringLiteral("%1 takes one file; it is given twice").arg(option);
+    if (!file.isEmpty()) {
+        problem = QStringLiteral("%1 takes one file; it is given twice").arg(option);
+        return false;
+    }
+    file = value;
+    return true;
 }
 
 bool WantsHelp(const QStringList &args)
@@ -160,7 +165,7 @@ int Usage(const QString &problem)
 int Fail(const QString &message, int code)
 {
     writeLine(stderr, (toolName() + QStringLiteral(": ") + message).toUtf8());
-    return code == 1 && vdSaveWasRefused() ? 2 : code;
+    return code == 1 && vdIsSaveRefusal(message) ? 2 : code;
 }
 
 int FinishOutput(int code)
@@ -263,11 +268,11 @@ TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &value
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
-        if (a == QLatin1String("--grab") && hasValue && !c.grabTo.isEmpty() && c.problem.isEmpty())
-            c.problem = GivenTwice(a);
-        if (a == QLatin1String("--grab") && hasValue)
-            c.grabTo = QString::fromLocal8Bit(argv[++i]);
-        else if (valueOptions.contains(a) && hasValue)
+        QString twice;
+        if (a == QLatin1String("--grab") && hasValue) {
+            if (!TakeOneFile(a, QString::fromLocal8Bit(argv[++i]), c.grabTo, twice) && c.problem.isEmpty())
+                c.problem = twice;
+        } else if (valueOptions.contains(a) && hasValue)
             c.values.insert(a, QString::fromLocal8Bit(argv[++i]));
         else if (c.problem.isEmpty())
             c.problem = (a == QLatin1String("--grab") || valueOptions.contains(a)) ? a + QStringLiteral(" needs a value")

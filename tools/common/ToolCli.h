@@ -42,9 +42,11 @@ int RefuseOutputOverMoreInputs(const QList<TInputFile> &inputs);
 // "NAME: cannot write FILE: why" with exit code 1; a save refused for landing
 // on a file the run reads says so itself, with exit code 2.
 int CannotWrite(const QString &file, const QString &why);
-// The wrong call of an option of one file given again, which would leave
-// the first unwritten: "--pdf takes one file; it is given twice".
-QString GivenTwice(const QString &option);
+// Takes the value of an option of one file (--pdf, --save, --grab) into
+// file. Given again, the option is a wrong call, as the second file would
+// leave the first unwritten: false, with "--pdf takes one file; it is
+// given twice" in problem, and file kept.
+bool TakeOneFile(const QString &option, const QString &value, QString &file, QString &problem);
 // Whether the arguments (the program's own name excluded) ask for help.
 bool WantsHelp(const QStringList &args);
 // The usage text on standard output; answers 0, or 1 (with the cause on
@@ -53,8 +55,9 @@ int Help();
 // "NAME: problem" (when given) and the usage text on standard error; answers 2.
 int Usage(const QString &problem = QString());
 // "NAME: message" on standard error; answers code, except that a failure
-// (1) of a run whose save was refused for landing on a file it reads (a link
-// made while it ran) is a wrong call (2), as the same refusal up front is.
+// (1) that is a save refused for landing on a file the run reads (a link
+// made while it ran), or says one as its cause, is a wrong call (2), as the
+// same refusal up front is.
 int Fail(const QString &message, int code = 1);
 // Last thing before a tool that wrote to standard output ends: flushes it and
 // answers code when everything went out, else names the cause (a full disk,

@@ -73,9 +73,10 @@ int RunBarcode2DCommand(const QStringList &args)
             sets << args[++i];
         else if (a == u"--matrix")
             matrix = true;
-        else if (a == u"--png" && hasValue)
-            png = args[++i];
-        else if (a == u"--module" && hasValue)
+        else if (QString twice; a == u"--png" && hasValue) {
+            if (!vdtool::TakeOneFile(a, args[++i], png, twice))
+                return vdtool::Usage(twice);
+        } else if (a == u"--module" && hasValue)
             module = args[++i].toInt();
         else
             return vdtool::Usage(vdtool::IsOption(a) && !hasValue ? a + QStringLiteral(" needs a value")

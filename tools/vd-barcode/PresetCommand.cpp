@@ -109,9 +109,10 @@ int RunPresetCommand(const QStringList &args)
         const bool hasValue = i + 1 < args.size();
         if (a == u"--set" && hasValue)
             sets << args[++i];
-        else if (a == u"--png" && hasValue)
-            png = args[++i];
-        else if (a == u"--module" && hasValue)
+        else if (QString twice; a == u"--png" && hasValue) {
+            if (!vdtool::TakeOneFile(a, args[++i], png, twice))
+                return vdtool::Usage(twice);
+        } else if (a == u"--module" && hasValue)
             module = args[++i].toInt();
         else
             return vdtool::Usage(vdtool::IsOption(a) && !hasValue ? a + QStringLiteral(" needs a value")

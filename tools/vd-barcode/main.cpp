@@ -96,7 +96,8 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--modules")) {
             modules = true;
         } else if (a == QLatin1String("--png") && hasValue) {
-            png = value();
+            if (!vdtool::TakeOneFile(a, value(), png, problem))
+                return vdtool::Usage(problem);
         } else if (a == QLatin1String("--module") && hasValue) {
             double v = 0;
             if (!number(a, 1, 100, true, &v))

@@ -179,11 +179,10 @@ int runWizard(int argc, char **argv)
             groups << args[++i];
         else if (a == QLatin1String("--style") && hasValue)
             style = args[++i];
-        else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue && !out.isEmpty())
-            return vdtool::Usage(vdtool::GivenTwice(a));
-        else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue)
-            out = args[++i];
-        else if (a == QLatin1String("--columnar"))
+        else if (QString twice; (a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue) {
+            if (!vdtool::TakeOneFile(a, args[++i], out, twice))
+                return vdtool::Usage(twice);
+        } else if (a == QLatin1String("--columnar"))
             columnar = true;
         else if (a == QLatin1String("--landscape"))
             landscape = true;
@@ -312,11 +311,10 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size();
         if (dataOptions.Take(args, i))
             continue;
-        if (a == QLatin1String("--grab") && hasValue && !grabFile.isEmpty())
-            return vdtool::Usage(vdtool::GivenTwice(a));
-        else if (a == QLatin1String("--grab") && hasValue)
-            grabFile = args[++i];
-        else if (a == QLatin1String("--preview"))
+        if (QString twice; a == QLatin1String("--grab") && hasValue) {
+            if (!vdtool::TakeOneFile(a, args[++i], grabFile, twice))
+                return vdtool::Usage(twice);
+        } else if (a == QLatin1String("--preview"))
             preview = true;
         else if (a == QLatin1String("--edit") && hasValue)
             editName = args[++i];

@@ -56,11 +56,10 @@ int main(int argc, char **argv)
             dialogName = QString::fromLocal8Bit(argv[++i]).toLower();
         else if (a == "--object" && i + 1 < argc)
             objectName = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--grab" && i + 1 < argc && !grabTo.isEmpty())
-            return vdtool::Usage(vdtool::GivenTwice(QStringLiteral("--grab")));
-        else if (a == "--grab" && i + 1 < argc)
-            grabTo = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--save")
+        else if (QString twice; a == "--grab" && i + 1 < argc) {
+            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), QString::fromLocal8Bit(argv[++i]), grabTo, twice))
+                return vdtool::Usage(twice);
+        } else if (a == "--save")
             save = true;
         else if (!a.startsWith("--") && file.isEmpty())
             file = QString::fromLocal8Bit(argv[i]);

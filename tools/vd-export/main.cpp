@@ -137,6 +137,16 @@ QString setPdfProperty(TvdxPDFExport &filter, const QString &assignment)
     return QString();
 }
 
+// Why the PDF was not written: a refusal to write it over a file the run
+// reads (a link made as it ran) says itself, as it does up front.
+QString pdfFailure(const TvdxReport &report, const QString &hint = QString())
+{
+    for (const QString &line : report.Errors())
+        if (vdIsOutputRefusal(line.trimmed()))
+            return line.trimmed();
+    return QStringLiteral("PDF export failed: %1%2").arg(report.ErrorMessage().trimmed(), hint);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,9 +171,8 @@ int main(int argc, char **argv)
         else if (oneFile && hasValue) {
             QString &value = a == QLatin1String("--save") ? saveFile : a == QLatin1String("--pdf") ? pdfFile : attachXml;
             // One file each: a second would leave the first unwritten (or unread).
-            if (!value.isEmpty())
-                return vdtool::Usage(vdtool::GivenTwice(a));
-            value = args[++i];
+            if (QString twice; !vdtool::TakeOneFile(a, args[++i], value, twice))
+                return vdtool::Usage(twice);
         } else if (a == QLatin1String("--set") && hasValue)
             pdfSettings << args[++i];
         else if (a == QLatin1String("--signature") && i + 3 < args.size()) {
@@ -338,8 +347,7 @@ int main(int argc, char **argv)
         // What went wrong in the file (a picture that did not draw) kept it
         // from being written; a file written is a success, its warnings said.
         if (!ok)
-            return vdtool::Fail(QStringLiteral("PDF export failed: %1%2")
-                                    .arg(report.ErrorMessage().trimmed(), vdtool::UnboundDataSetHint(report)));
+            return vdtool::Fail(pdfFailure(report, vdtool::UnboundDataSetHint(report)));
         for (const QString &warning : pdf.Warnings())
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
         return vdtool::Finished(0);
@@ -394,7 +402,7 @@ int main(int argc, char **argv)
         // A failure of the file (a signature that could not be made, a
         // picture that did not draw) keeps it from being written.
         if (!report.PreviewPages()->Export(&pdf))
-            return vdtool::Fail(QStringLiteral("PDF export failed: %1").arg(report.ErrorMessage().trimmed()));
+            return vdtool::Fail(pdfFailure(report));
         // Written as asked, with what readers will say of it.
         for (const QString &warning : pdf.Warnings())
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);

@@ -31,11 +31,10 @@ int main(int argc, char **argv)
     QStringList items;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--grab" && i + 1 < argc && !grabTo.isEmpty())
-            return vdtool::Usage(vdtool::GivenTwice(QStringLiteral("--grab")));
-        else if (a == "--grab" && i + 1 < argc)
-            grabTo = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--combo")
+        if (QString twice; a == "--grab" && i + 1 < argc) {
+            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), QString::fromLocal8Bit(argv[++i]), grabTo, twice))
+                return vdtool::Usage(twice);
+        } else if (a == "--combo")
             combo = true;
         else if (vdtool::IsOption(QString::fromLocal8Bit(a)))
             return vdtool::Usage(QStringLiteral("unknown option ") + QString::fromLocal8Bit(a));

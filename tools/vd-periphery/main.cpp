@@ -32,11 +32,10 @@ int main(int argc, char **argv)
     QString grabTo, dialog, file;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--grab" && i + 1 < argc && !grabTo.isEmpty())
-            return vdtool::Usage(vdtool::GivenTwice(QStringLiteral("--grab")));
-        else if (a == "--grab" && i + 1 < argc)
-            grabTo = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--dialog" && i + 1 < argc)
+        if (QString twice; a == "--grab" && i + 1 < argc) {
+            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), QString::fromLocal8Bit(argv[++i]), grabTo, twice))
+                return vdtool::Usage(twice);
+        } else if (a == "--dialog" && i + 1 < argc)
             dialog = QString::fromLocal8Bit(argv[++i]).toLower();
         else if (!a.startsWith("--"))
             file = QString::fromLocal8Bit(a);

@@ -60,11 +60,10 @@ int main(int argc, char **argv)
     bool findGiven = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--grab") && i + 1 < argc && !grabFile.isEmpty())
-            return vdtool::Usage(vdtool::GivenTwice(a));
-        else if (a == QLatin1String("--grab") && i + 1 < argc)
-            grabFile = QString::fromLocal8Bit(argv[++i]);
-        else if (a == QLatin1String("--page") && i + 1 < argc) {
+        if (QString twice; a == QLatin1String("--grab") && i + 1 < argc) {
+            if (!vdtool::TakeOneFile(a, QString::fromLocal8Bit(argv[++i]), grabFile, twice))
+                return vdtool::Usage(twice);
+        } else if (a == QLatin1String("--page") && i + 1 < argc) {
             bool number = false;
             page = QString::fromLocal8Bit(argv[++i]).toInt(&number);
             if (!number || page < 1)

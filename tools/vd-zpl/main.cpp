@@ -24,7 +24,6 @@
 #include "platform/Exception.h"
 #include "platform/Interrupt.h"
 #include "platform/CupsPrinterBackend.h"
-#include "platform/ReadFiles.h"
 #include "preview/vdxPrinters.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -212,21 +211,55 @@ QString filesThat(const QStringList &names, const char *state)
              QLatin1String(state));
 }
 
+// What the outputs hold once anything is in place or queued ("A was
+// written, B was not written, queue Q has job 12 (cancel Q-12 withdraws
+// it)"); empty while nothing is. A file the line names already is left out.
+QString madeSoFar(const Outputs &outputs, const QString &named = QString())
+{
+    QStringList queued, notQueued;
+    for (const auto &job : outputs.jobs) {
+        if (!job->Committed())
+            notQueued << job->Queue();
+        else if (job->JobId() > 0)
+            queued << QStringLiteral("queue %1 has job %2 (cancel %1-%2 withdraws it)")
+                          .arg(job->Queue())
+                          .arg(job->JobId());
+        else
+            queued << QStringLiteral("queue %1 has its job").arg(job->Queue());
+    }
+    if (outputs.inPlace.isEmpty() && queued.isEmpty())
+        return QString();
+    QStringList unwritten;
+    for (const auto &file : outputs.files)
+        if (!outputs.inPlace.contains(file->fileName()) && file->fileName() != named)
+            unwritten << file->fileName();
+    QStringList parts;
+    if (!outputs.inPlace.isEmpty())
+        parts << filesThat(outputs.inPlace, "written");
+    if (!unwritten.isEmpty())
+        parts << filesThat(unwritten, "not written");
+    parts << queued;
+    if (queued.isEmpty() && !notQueued.isEmpty())
+        parts << QStringLiteral("nothing was printed");
+    else if (!notQueued.isEmpty())
+        parts << QStringLiteral("%1 %2 got no job")
+                     .arg(notQueued.size() == 1 ? QStringLiteral("queue") : QStringLiteral("queues"),
+                          notQueued.join(QStringLiteral(" and ")));
+    return parts.join(QStringLiteral(", "));
+}
+
 // What a stop leaves, as it stands.
 QString stopLine(const Outputs &outputs)
 {
-    if (outputs.inPlace.isEmpty())
-        return QStringLiteral("stopped; nothing was written or printed");
-    QStringList unwritten;
-    for (const auto &file : outputs.files)
-        if (!outputs.inPlace.contains(file->fileName()))
-            unwritten << file->fileName();
-    QStringList parts{filesThat(outputs.inPlace, "written")};
-    if (!unwritten.isEmpty())
-        parts << filesThat(unwritten, "not written");
-    if (!outputs.jobs.empty())
-        parts << QStringLiteral("nothing was printed");
-    return QStringLiteral("stopped; ") + parts.join(QStringLiteral(", "));
+    const QString made = madeSoFar(outputs);
+    return QStringLiteral("stopped; ") + (made.isEmpty() ? QStringLiteral("nothing was written or printed") : made);
+}
+
+// A failure after an output was made says what stands, as a stop does.
+QString failedAfter(const QString &failure, const Outputs &outputs, const QString &failedFile = QString())
+{
+    const QString made = madeSoFar(outputs, failedFile);
+    return made.isEmpty() ? failure : failure + QStringLiteral("; ") + made;
 }
 
 struct Options {
@@ -532,8 +565,7 @@ int run(const Options &o)
     // A name that leads onto a file the job read by now (a link made
     // meanwhile) keeps every output from being made, not just its own.
     for (const auto &file : outputs.files)
-        if (const QString refusal = vdRefusalOverReadFiles(file->fileName()); !refusal.isEmpty()) {
-            vdNoteSaveRefused();
+        if (const QString refusal = file->refusalAtCommit(); !refusal.isEmpty()) {
             dropAll(outputs);
             return vdtool::Fail(refusal);
         }
@@ -543,7 +575,7 @@ int run(const Options &o)
         if (!file->commit()) {
             const QString failure = file->failureText();
             dropAll(outputs);
-            return vdtool::CannotWrite(file->fileName(), failure);
+            return vdtool::CannotWrite(file->fileName(), failedAfter(failure, outputs, file->fileName()));
         }
     if (!outputs.jobs.empty()) {
         // A signal while the jobs are handed over is answered once it is known
@@ -562,7 +594,8 @@ int run(const Options &o)
                 if (vdInterruptRequested())
                     stopped(outputs);
                 const auto *printError = dynamic_cast<const EZplPrintError *>(&e);
-                return vdtool::Fail(queue + ": " + (printError ? printError->Describe() : e.message()));
+                return vdtool::Fail(
+                    failedAfter(queue + ": " + (printError ? printError->Describe() : e.message()), outputs));
             }
         }
         // Spooled is not printed: a queue that will not print its job now (it
