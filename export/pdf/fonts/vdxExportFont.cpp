@@ -12,6 +12,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include "platform/Rounding.h"
@@ -793,7 +794,8 @@ void TvdxExportFont::MergeMarks(QList<ShapedGlyph> &glyphs)
     auto isMark = [&](qsizetype k) { return (k > 0 && glyphs[k].offset > 0) || glyphs[k].diacritic; };
     auto baseOf = [&](qsizetype k) -> qsizetype {
         const ShapedGlyph &g = glyphs[k];
-        for (const int step : g.rtl ? std::initializer_list<int>{1, -1} : std::initializer_list<int>{-1, 1}) {
+        const std::array<int, 2> steps = g.rtl ? std::array<int, 2>{1, -1} : std::array<int, 2>{-1, 1};
+        for (const int step : steps) {
             for (qsizetype b = k + step; b >= 0 && b < n; b += step) {
                 if (g.cluster >= 0 && glyphs[b].cluster != g.cluster)
                     break;
