@@ -843,9 +843,8 @@ void TvdxExportFont::RebuildUsedIndex()
         if (m_usedIndex[UsedAlphabet[i]] < 0)
             m_usedIndex[UsedAlphabet[i]] = int(i);
         const auto text = UsedAlphabetText.constFind(int(i));
-        m_pairIndex.insert({UsedAlphabet[i], text != UsedAlphabetText.constEnd()
-                                                 ? *text
-                                                 : QString(QChar(UsedAlphabetUnicode.value(i)))},
+        m_pairIndex.insert({PairKey(UsedAlphabet[i], Widths.value(i)),
+                            text != UsedAlphabetText.constEnd() ? *text : QString(QChar(UsedAlphabetUnicode.value(i)))},
                            int(i));
         m_codeTaken[UsedCodes[i]] = true;
     }
@@ -896,7 +895,8 @@ bool TvdxExportFont::AllocateCode(quint16 glyph, bool own, quint16 &code)
 quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, bool carrier)
 {
     UsedIndex(glyph);
-    const auto known = m_pairIndex.constFind({glyph, text});
+    const int written = carrier ? -1 : width;
+    const auto known = m_pairIndex.constFind({PairKey(glyph, written), text});
     if (known != m_pairIndex.constEnd())
         return UsedCodes[*known];
     // The space's own code reads as a space, which justified lines widen.
@@ -916,12 +916,12 @@ quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, b
         m_usedIndex.assign(0x10000, -1);
     if (m_usedIndex[glyph] < 0)
         m_usedIndex[glyph] = index;
-    m_pairIndex.insert({glyph, text}, index);
+    m_pairIndex.insert({PairKey(glyph, written), text}, index);
     if (text.size() != 1)
         UsedAlphabetText.insert(index, text);
     UsedAlphabet.append(glyph);
     UsedCodes.append(code);
-    Widths.append(carrier ? -1 : width);
+    Widths.append(written);
     UsedAlphabetUnicode.append(text.isEmpty() ? 0 : text[0].unicode());
     return code;
 }
@@ -967,11 +967,11 @@ bool TvdxExportFont::SyntheticFor(const QList<ShapedGlyph> &cluster, int advance
     return true;
 }
 
-int TvdxExportFont::KnownCode(quint16 glyph, QStringView text)
+int TvdxExportFont::KnownCode(quint16 glyph, QStringView text, int width)
 {
     // The glyph's first text, looked at without making a string of Text.
     const int first = UsedIndex(glyph);
-    if (first < 0)
+    if (first < 0 || std::max(Widths.at(first), 0) != std::max(width, 0))
         return -1;
     // Most fonts of a document draw no ligature: no entry has a text of its own.
     const auto own = UsedAlphabetText.isEmpty() ? UsedAlphabetText.constEnd() : UsedAlphabetText.constFind(first);
@@ -989,15 +989,15 @@ quint16 TvdxExportFont::RemapGlyph(const ShapedGlyph &g, QStringView text, int &
         t = QStringView();
     else if (g.glyph == SpaceGlyph() && t.size() == 1 && t[0].isSpace())
         t = space;
-    const int known = KnownCode(g.glyph, t);
-    const quint16 code = known >= 0 ? quint16(known) : CodeFor(g.glyph, t.toString(), g.advance);
+    // Same-width faces draw a glyph at its first width wherever it recurs.
     width = g.advance;
     if (FSameCharacterWidth) {
         const int first = UsedIndex(g.glyph);
         if (first >= 0)
             width = Widths[first];
     }
-    return code;
+    const int known = KnownCode(g.glyph, t, width);
+    return known >= 0 ? quint16(known) : CodeFor(g.glyph, t.toString(), width);
 }
 
 void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text,
@@ -1111,7 +1111,7 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
             if (first >= 0)
                 w = Widths[first];
         }
-        const quint16 code = CodeFor(p.glyph, p.text, p.advance, p.carrier);
+        const quint16 code = CodeFor(p.glyph, p.text, w, p.carrier);
         result.Data.append(code);
         result.CharWidth.append(p.carrier ? -1 : w);
     }

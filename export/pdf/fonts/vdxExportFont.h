@@ -21,6 +21,7 @@
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -265,9 +266,10 @@ private:
     // The indices of the public lists, made anew when someone changed them.
     void RebuildUsedIndex();
     quint16 FindSpaceGlyph() const;
-    // The code of Glyph drawn for Text (added with Width when new); Carrier:
+    // The code of Glyph drawn for Text at Width (added when new); Carrier:
     // a blank glyph that only carries text, which never takes its glyph's
-    // own index.
+    // own index. A code advances by the width it was added with, in every
+    // memo: the same glyph and text at another width is another code.
     quint16 CodeFor(quint16 glyph, const QString &text, int width, bool carrier = false);
     // A code no glyph has taken as its own; false when none is left.
     bool AllocateCode(quint16 glyph, bool own, quint16 &code);
@@ -299,8 +301,11 @@ private:
     }
     // The code and width (Width) of such a glyph.
     quint16 RemapGlyph(const ShapedGlyph &g, QStringView text, int &width);
-    // The code of Glyph when its first text is Text; -1 otherwise.
-    int KnownCode(quint16 glyph, QStringView text);
+    // The code of Glyph when its first text is Text at Width; -1 otherwise.
+    int KnownCode(quint16 glyph, QStringView text, int width);
+    // What the code of a width is looked up by: a carrier's width (-1) is
+    // written as 0.
+    static qint64 PairKey(quint16 glyph, int width) { return (qint64(std::max(width, 0)) << 16) | glyph; }
 
     std::unique_ptr<TvdFont> m_sourceFont;
     std::unique_ptr<TrueTypeCollection> TrueTypeTables;
@@ -327,8 +332,8 @@ private:
     mutable std::unique_ptr<Face> m_face;
     // The first entry of each glyph, by glyph: -1 none.
     std::vector<int> m_usedIndex;
-    // Entries by glyph and text.
-    QHash<std::pair<quint16, QString>, int> m_pairIndex;
+    // Entries by glyph and width (PairKey), and text.
+    QHash<std::pair<qint64, QString>, int> m_pairIndex;
     // Codes taken, one bit per code.
     std::vector<bool> m_codeTaken;
     int m_nextCode = -1;   // where the search for a free code goes on

@@ -333,6 +333,19 @@ TEST(PdfMarksAndDirection, TallAndSlantedFaces)
                {QStringLiteral("Noto Serif Tamil"), QStringLiteral(u"தமிழ் வணக்கம்"), false}});
 }
 
+// A joiner takes no room in a face that draws it as a blank, also where an
+// earlier memo of the document wrote that blank with other text, and a
+// right-to-left memo drew joiners in the face first.
+TEST(PdfMarksAndDirection, JoinersTakeNoRoomAfterEarlierMemos)
+{
+    using namespace marksdirection;
+    QList<Row> rows;
+    for (const char *face : {"C059", "Nimbus Mono PS", "Noto Sans CJK JP"})
+        rows += inEveryStyle({{QString::fromLatin1(face), QStringLiteral(u"\u200Dمرحبا \u200D عالم\u200D"), true},
+                              {QString::fromLatin1(face), QStringLiteral(u"w\u200Cx\u200Dy")}});
+    checkRows(rows);
+}
+
 // Joiners on both sides of an Arabic letter that a stand-in face draws
 // join it on both sides, as in a face of its own Arabic, letter-spaced
 // too; so does a joiner after a letter of the memo's face.
