@@ -360,3 +360,15 @@ TEST(PdfMarksAndDirection, JoinersAroundALetterOfAStandIn)
                           {QStringLiteral("Nimbus Sans"), QStringLiteral(u"x\u200D\u0639 y"), true}});
     checkRows(rows);
 }
+
+// Text a stand-in face draws in an italic memo slants as the stand-in's
+// italic does: its own italic face, else sheared once, whatever the memo's
+// face has.
+TEST(PdfMarksAndDirection, SlantedStandIns)
+{
+    using namespace marksdirection;
+    checkRows(inEveryStyle({{QStringLiteral("C059"), QStringLiteral(u"مرحبا بالعالم 42"), true},
+                            {QStringLiteral("Liberation Mono"), QStringLiteral(u"한국어 텍스트 42")},
+                            {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"Ελληνικά κείμενο")},
+                            {QStringLiteral("Noto Sans"), QStringLiteral(u"東京 42 مرحبا")}}));
+}
