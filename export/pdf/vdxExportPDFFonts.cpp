@@ -473,13 +473,14 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
 }
 
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
-                                     TvdxPDFFont &pdfFont, const QString &str, bool rtlReading)
+                                     TvdxPDFFont &pdfFont, const QString &str, bool rtlReading, bool letterSpaced)
 {
     // A line whose first strong character reads right to left reads so,
     // as the canvas lays it out.
     const bool rtl = rtlReading || IsRightToLeftText(str);
     auto plain = [&] {
-        QList<TPDFFontRun> one{TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false)}};
+        QList<TPDFFontRun> one{
+            TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false, {}, letterSpaced)}};
         if (!one[0].Text.Data.isEmpty())
             UseFont(poh, pdfFont);
         return one;
@@ -514,7 +515,7 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
                 piece.Font = fonts.Get(FontIndexOf(fonts, *piece.StandIn));
                 piece.Font->Update(*piece.Font, *piece.StandIn);
             }
-            piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false);
+            piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false, {}, letterSpaced);
             group.append(piece);
         }
         if (d.rtl)

@@ -124,9 +124,10 @@ struct TPDFFontRun {
 // characters, cut into runs of it and of the fonts that stand in for it,
 // in display order. Each font a run places glyphs of is used on the page
 // (UseFont), PDFFont only when it has a run. One run, the plain remapping,
-// when the font has every character.
+// when the font has every character. LetterSpaced: the text has character
+// spacing, and sets no optional ligatures.
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
-                                     TvdxPDFFont &pdfFont, const QString &str, bool rtl);
+                                     TvdxPDFFont &pdfFont, const QString &str, bool rtl, bool letterSpaced = false);
 
 // Where a line's text line matrix was set (Td), in points, and the
 // character spacing (Tc) in force: a line that knows it slants each run as

@@ -362,7 +362,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     const int lf = flags.value(li, vdlfLast);
                     const double N = (lf & vdlfFirst) ? memo->ParagraphGap() : 0;
                     const QList<TPDFFontRun> runs =
-                        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, text, memo->RTLReading());
+                        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, text, memo->RTLReading(), cs != 0);
                     const TRemapedString rs = runs.size() == 1 ? runs[0].Text : RunsTotal(runs);
                     const double A = W - 2 * gapX - N;
                     const bool justified =
@@ -535,7 +535,8 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
     const QString point = PointToStr(p, 3);
     WriteOp(point + QStringLiteral(" Td"));
     const QList<TPDFFontRun> runs =
-        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, run.Str(), (run.Options() & 128) != 0);
+        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, run.Str(), (run.Options() & 128) != 0,
+                          memo->CharSpacing() != 0);
     const TRemapedString rs = runs.size() == 1 ? runs[0].Text : RunsTotal(runs);
     const QString bold = BoldSimulation(font);
     if (!bold.isEmpty())

@@ -419,10 +419,11 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
 {
     QList<ShapedGlyph> out;
     int upem = 0;
-    QList<FontRunGlyph> run = ShapeWords(str, upem);
+    // Words are kept as the face shapes them with its ligatures.
+    QList<FontRunGlyph> run = FLetterSpaced ? QList<FontRunGlyph>() : ShapeWords(str, upem);
     if (run.isEmpty())
         run = ShapeFontFileRun(faceInfo().shaping, PlainShapingFile(), str, 0, int(str.size()), false, &upem,
-                               Embedded().index, DrawnByTwin());
+                               Embedded().index, DrawnByTwin() || FLetterSpaced);
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
     const double scale = 1000.0 / upem;
@@ -719,7 +720,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &st
         for (const DirectionalRun &p : d) {
             int upem = 0;
             const QList<FontRunGlyph> run = ShapeFontFileRun(faceInfo().shaping, file, str, p.start, p.length, p.rtl,
-                                                             &upem, Embedded().index, DrawnByTwin());
+                                                             &upem, Embedded().index, DrawnByTwin() || FLetterSpaced);
             if (run.isEmpty() || upem <= 0)
                 throw EPDFTextGlyphError(QStringLiteral("The text \"%1\" cannot be written in the font \"%2\" (%3): "
                                                         "Qt draws it from another font, and the file does not shape it")
@@ -747,7 +748,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
 {
     if (str.isEmpty())
         return {};
-    const ShapeKey key{str, rtl, isIndexes};
+    const ShapeKey key{str, rtl, isIndexes, FLetterSpaced && !isIndexes};
     const auto known = faceInfo().shapes.constFind(key);
     if (known != faceInfo().shapes.constEnd())
         return *known;
@@ -759,6 +760,14 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         out = ShapePlain(str);
     else if (!LaysOutText(str))
         out = ShapeInFile(str, rtl);
+    else if (FLetterSpaced)
+        // A text layout sets ligatures: spaced text is shaped in the file,
+        // run by run, as the canvas shapes it.
+        try {
+            out = ShapeInFile(str, rtl);
+        } catch (const EPDFTextGlyphError &) {
+            out = ShapeWithLayout(str, rtl);
+        }
     else
         out = ShapeWithLayout(str, rtl);
 
@@ -1332,7 +1341,7 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
 }
 
 TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, bool isIndexes,
-                                               const QList<double> &advances)
+                                               const QList<double> &advances, bool letterSpaced)
 {
     TRemapedString result;
     result.SpaceGlyph = SpaceGlyph();
@@ -1357,6 +1366,11 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
     // character, as a metafile's player draws it: a ligature would not
     // follow them.
     FIsLigatureless = *faceInfo().ligatureless || (!advances.isEmpty() && !rtl && IsPlainShapingText(str));
+    FLetterSpaced = letterSpaced;
+    struct Unspaced {
+        bool &flag;
+        ~Unspaced() { flag = false; }
+    } unspaced{FLetterSpaced};
     RemapString(str, rtl, result, isIndexes, advances);
     if (FIsLigatureless && result.IsHasLigatures) {
         // One glyph per character, each shaped by itself.

@@ -89,10 +89,12 @@ public:
     // unit in logical order, as a metafile records them): where the string
     // is not one glyph per character left to right, each cluster goes where
     // the advances of the characters before it in display order put it
-    // (Placed). Raises EPDFExportError when the font file cannot be read,
-    // and the font-file errors of the TrueType classes.
+    // (Placed). LetterSpaced: the letters are spaced apart (character
+    // spacing), and set no optional ligatures, as the canvas draws them.
+    // Raises EPDFExportError when the font file cannot be read, and the
+    // font-file errors of the TrueType classes.
     TRemapedString SoftRemapString(const QString &str, bool rtl, bool isIndexes,
-                                   const QList<double> &advances = {});
+                                   const QList<double> &advances = {}, bool letterSpaced = false);
     // Reads the font file once and picks the font of the face in it.
     void LoadFontData();
 
@@ -215,6 +217,9 @@ protected:
     bool FForceAnsi = false;
     bool FSameCharacterWidth = false;
     bool FIsLigatureless = false;
+    // The string being remapped is letter-spaced: shaped without optional
+    // ligatures.
+    bool FLetterSpaced = false;
     TrueTypeCollection *Collection() const { return TrueTypeTables.get(); }
     // The chosen font on bytes of this font's own, which the subset may be
     // built in: the file's bytes are shared with every other export font of
@@ -319,11 +324,12 @@ private:
         QString text;
         bool rtl;
         bool isIndexes;
+        bool letterSpaced;
         bool operator==(const ShapeKey &) const = default;
     };
     friend size_t qHash(const ShapeKey &key, size_t seed) noexcept
     {
-        return qHash(key.text, seed) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
+        return qHash(key.text, seed) ^ (size_t(key.letterSpaced) << 2) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
     }
     // What is learnt of the face (its raw fonts, files, advances, marks,
     // coverage and shaped texts), kept together for the font's lifetime.

@@ -372,3 +372,15 @@ TEST(PdfMarksAndDirection, SlantedStandIns)
                             {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"Ελληνικά κείμενο")},
                             {QStringLiteral("Noto Sans"), QStringLiteral(u"東京 42 مرحبا")}}));
 }
+
+// Letter-spaced text sets no ligatures: every letter stands spaced, in a
+// face of its own or a stand-in's, decomposed accents on their letters.
+TEST(PdfMarksAndDirection, LetterSpacingSetsNoLigatures)
+{
+    using namespace marksdirection;
+    const QString nfd = QStringLiteral(u"café Tiếng office").normalized(QString::NormalizationForm_D);
+    checkRows(inEveryStyle({{QStringLiteral("C059"), nfd, false, 3},
+                            {QStringLiteral("Nimbus Mono PS"), nfd, false, 3},
+                            {QStringLiteral("Noto Sans"), nfd, false, 3},
+                            {QStringLiteral("DejaVu Serif"), nfd, false, 3}}));
+}
