@@ -1159,11 +1159,12 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     // A cluster's characters run from its first to the next cluster's: the
     // next glyph's where clusters rise from left to right, else the next of
     // all starts.
-    bool known = true, anyRtl = false, rising = true;
+    bool known = true, anyRtl = false, allRtl = true, rising = true;
     int previous = -1;
     for (const ShapedGlyph &g : glyphs) {
         known = known && g.cluster >= 0;
         anyRtl = anyRtl || g.rtl;
+        allRtl = allRtl && g.rtl;
         rising = rising && g.cluster >= previous;
         previous = g.cluster;
     }
@@ -1305,7 +1306,10 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
             result.Emit.append(reading->order[i].second);
             displayOrder = displayOrder && reading->order[i].second == i;
         }
-        if (displayOrder)
+        // A string that reads right to left goes in reading order however
+        // short: one letter of it among other fonts' runs is read where it
+        // is written, not where it is drawn.
+        if (displayOrder && !allRtl)
             result.Emit.clear();
     }
     // Where each code stands, wherever CharWidth does not tell it in display

@@ -384,3 +384,12 @@ TEST(PdfMarksAndDirection, LetterSpacingSetsNoLigatures)
                             {QStringLiteral("Noto Sans"), nfd, false, 3},
                             {QStringLiteral("DejaVu Serif"), nfd, false, 3}}));
 }
+
+// A one-letter word of a stand-in face reads before the words that follow
+// it, in both readers.
+TEST(PdfMarksAndDirection, OneLetterWordOfAStandIn)
+{
+    using namespace marksdirection;
+    checkRows(inEveryStyle({{QStringLiteral("C059"), QStringLiteral(u"\u0639 xy")},
+                            {QStringLiteral("Nimbus Sans"), QStringLiteral(u"\u0639 xy \u0639")}}));
+}
