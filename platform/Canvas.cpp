@@ -379,7 +379,8 @@ QList<int> Canvas::CharAdvances(const QString &text) const
         return result;
     if (NeedsShaping(text)) {
         const CanvasFont &f = m_state.font;
-        return ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), {}, FontStretch())
+        return ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), {}, FontStretch(),
+                         m_state.letterSpaced)
             .unitAdvances;
     }
     QRawFont raw = rawFontOf(m_state.font);
@@ -485,7 +486,7 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         // Shaped clusters in visual order at the caller's advances.
         const ShapedText shaped =
             ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, rtlReading || IsRightToLeftText(text),
-                      dx, FontStretch());
+                      dx, FontStretch(), m_state.letterSpaced);
         p.glyphs = shaped.glyphs;
         p.offsets = shaped.offsets;
         p.rises = shaped.rises;

@@ -191,6 +191,8 @@ public:
         std::optional<QRegion> clip;
         // Device units: region work stays inside (a null rectangle: no limit).
         QRect clipWorkLimit;
+        // SetLetterSpaced.
+        bool letterSpaced = false;
     };
 
     Canvas(CanvasKind kind, int logPixelsX, int logPixelsY);
@@ -229,6 +231,12 @@ public:
     void SetPolyFillMode(PolyFillMode m) { m_state.polyFillMode = m; }
     unsigned GetTextAlign() const { return m_state.textAlign; }
     void SetTextAlign(unsigned flags) { m_state.textAlign = flags; }
+    // The text measured and drawn is letter-spaced (character spacing: the
+    // advances given hold room between its letters): it sets no optional
+    // ligatures, as typesetters set spaced text. A metafile does not record
+    // it.
+    bool LetterSpaced() const { return m_state.letterSpaced; }
+    void SetLetterSpaced(bool spaced) { m_state.letterSpaced = spaced; }
     TPoint PenPos() const { return m_state.penPos; }
     const State &state() const { return m_state; }
 

@@ -245,9 +245,22 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
         }
         return char32_t(text[i].unicode());
     };
-    auto switchTo = [&](int at, const QString &want) {
+    // The last letter before the one being looked at: whether it joins the
+    // character after it (a cursive letter, a joiner of its own).
+    char32_t lastBase = 0;
+    auto joinsForward = [](char32_t c) {
+        const QChar::JoiningType j = QChar::joiningType(c);
+        return j == QChar::Joining_Dual || j == QChar::Joining_Left || j == QChar::Joining_Causing;
+    };
+    // Letter: at starts a letter. A joiner before a letter of another face
+    // joins that letter, and so is shaped with it, where the letter before
+    // the joiner (if any) joins nothing after it.
+    auto switchTo = [&](int at, const QString &want, bool letter = false) {
         if (want == current)
             return;
+        if (letter && !(lastBase && joinsForward(lastBase)))
+            while (at > start && text[at - 1] == QChar(0x200D))
+                --at;
         if (at > start)
             runs.append(FontRun{start, at - start, current});
         start = at;
@@ -321,12 +334,16 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
                 k += l;
             }
             if (whole) {
-                switchTo(from, other);
+                switchTo(from, other, base);
                 lacking = true;
                 i = end;
+                if (base)
+                    lastBase = ch;
                 continue;
             }
-            switchTo(from, want);
+            switchTo(from, want, base);
+            if (base)
+                lastBase = ch;
             for (int k = base ? from + len : from; k < end;) {
                 int l = 1;
                 const char32_t c = codePointAt(k, l);
@@ -344,7 +361,9 @@ QList<FontRun> FallbackRuns(const QRawFont &raw, const QString &family, int weig
             i = end;
             continue;
         }
-        switchTo(from, want);
+        switchTo(from, want, base);
+        if (base)
+            lastBase = ch;
         i = end;
     }
     if (!lacking)

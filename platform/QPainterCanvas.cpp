@@ -939,6 +939,7 @@ struct QPainterCanvas::PlacedText final : CanvasKeptText {
     CanvasFont font;
     unsigned textAlign = 0;
     bool rtlReading = false; // ETO_RTLREADING
+    bool letterSpaced = false;
     // The origin less the point it was placed from.
     QPointF fromRef;
     TextPlacement tp;
@@ -947,7 +948,8 @@ struct QPainterCanvas::PlacedText final : CanvasKeptText {
 
     bool madeFrom(const Canvas::State &st, const QString &t, std::span<const int> d, int div, unsigned options) const
     {
-        return st.textAlign == textAlign && st.font == font && t == text && div == divisor &&
+        return st.textAlign == textAlign && st.font == font && st.letterSpaced == letterSpaced && t == text &&
+               div == divisor &&
                rtlReading == ((options & ETO_RTLREADING) != 0) && std::equal(d.begin(), d.end(), dx.begin(), dx.end());
     }
 };
@@ -960,6 +962,7 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
     auto pt = std::make_unique<PlacedText>();
     pt->text = text;
     pt->rtlReading = (options & ETO_RTLREADING) != 0;
+    pt->letterSpaced = m_state.letterSpaced;
     pt->dx.append(dx.data(), qsizetype(dx.size()));
     pt->divisor = divisor;
     pt->font = m_state.font;

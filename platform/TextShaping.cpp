@@ -365,8 +365,19 @@ bool IsRightToLeftText(const QString &text)
     return false;
 }
 
+namespace {
+
+// Kerning off (the first feature alone), and the optional ligatures too
+// (all three).
+const hb_feature_t kFileRunFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                         {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                         {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+
+} // namespace
+
 ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, bool italic, double emSize,
-                     const QString &text, bool rtlParagraph, std::span<const int> dx, double stretch)
+                     const QString &text, bool rtlParagraph, std::span<const int> dx, double stretch,
+                     bool noLigatures)
 {
     ShapedText result;
     const int n = int(text.size());
@@ -426,9 +437,9 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
             hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t *>(text.utf16()), n, unsigned(r.start), r.length);
             hb_buffer_set_direction(buf, r.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
             hb_buffer_guess_segment_properties(buf);
-            // Kerning stays off, as everywhere else in measuring.
-            const hb_feature_t noKern = {HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u};
-            hb_shape(fonts[size_t(k)].font, buf, &noKern, 1);
+            // Kerning stays off, as everywhere else in measuring; so do the
+            // optional ligatures of letter-spaced text.
+            hb_shape(fonts[size_t(k)].font, buf, kFileRunFeatures, noLigatures ? 3 : 1);
             unsigned count = 0;
             hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
             hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
@@ -506,14 +517,6 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
         result.rises.clear();
     return result;
 }
-
-namespace {
-
-const hb_feature_t kFileRunFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
-                                         {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
-                                         {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
-
-} // namespace
 
 quint32 ShapingScript(ShapingFaces &shaping, const QString &text)
 {

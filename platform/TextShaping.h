@@ -72,9 +72,11 @@ bool ContinuesCluster(const QString &text, qsizetype i);
 
 // Shapes text in the mapped font at an em size (logical units). With dx (one
 // advance per unit) the clusters are placed at those advances, else at their
-// own rounded advances.
+// own rounded advances. NoLigatures: letter-spaced text, which sets no
+// optional ligatures (required ones, as an Arabic face's lam-alef, stay).
 ShapedText ShapeText(ShapingFaces &faces, const QString &family, int weight, bool italic, double emSize,
-                     const QString &text, bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1);
+                     const QString &text, bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1,
+                     bool noLigatures = false);
 
 // One glyph of a run shaped in a font file: its index, the first UTF-16 unit
 // of its cluster, and its advance and offsets in the font's own units (y up).

@@ -202,6 +202,8 @@ void TvdxDrawText::SetGaps(double paragraphGap, double charSpacing, double lineS
     m_paragraphGap = paragraphGap;
     m_charSpacing = charSpacing;
     m_lineSpacing = lineSpacing;
+    // Spaced letters are measured without the ligatures they are not drawn in.
+    m_canvas->SetLetterSpaced(charSpacing != 0);
 }
 
 void TvdxDrawText::SetDimensions(double scaleX, double scaleY, double printScale, const TRect &originalRect,

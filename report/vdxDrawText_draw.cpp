@@ -106,7 +106,9 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
         const CanvasFont savedFont = c.font();
         const TColor savedColor = c.TextColor();
         const BkMode savedBk = c.GetBkMode();
+        const bool savedSpaced = c.LetterSpaced();
         c.SetBkMode(BkMode::Transparent);
+        c.SetLetterSpaced(m_charSpacing != 0);
         for (int i = 0; i < kept.opCount(); ++i) {
             TvdxDrawnText::Op &op = kept.op(i);
             if (op.stroke) {
@@ -122,6 +124,7 @@ void TvdxDrawText::DrawTextKept(Canvas &c, TvdxDrawnText &kept, const QStringLis
         c.setFont(savedFont);
         c.SetTextColor(savedColor);
         c.SetBkMode(savedBk);
+        c.SetLetterSpaced(savedSpaced);
         return;
     }
     kept.Clear();
@@ -200,6 +203,9 @@ void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
     const CanvasFont savedFont = c.font();
     const TColor savedColor = c.TextColor();
     const BkMode savedBk = c.GetBkMode();
+    const bool savedSpaced = c.LetterSpaced();
+    // Spaced letters are drawn without ligatures, as they were measured.
+    c.SetLetterSpaced(m_charSpacing != 0);
 
     CanvasFont f = m_canvas->font();
     f.height = c.isPrinter() ? -Round(m_fontSize * double(c.LogPixelsY()) * m_printScale / 72)
@@ -332,6 +338,7 @@ void TvdxDrawText::DrawText(Canvas &c, TvdxHAlign hAlign, TvdxVAlign vAlign,
     c.setFont(savedFont);
     c.SetTextColor(savedColor);
     c.SetBkMode(savedBk);
+    c.SetLetterSpaced(savedSpaced);
 }
 
 void TvdxDrawText::drawTextLine(Canvas &c, int index, TvdxHAlign align, int width, int y, int x)

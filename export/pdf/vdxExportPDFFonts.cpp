@@ -366,7 +366,7 @@ void appendNumber(QByteArray &o, double v) { o += FloatToPDFStr(3, v).toLatin1()
 } // namespace
 
 void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justified, double adjust,
-                    const TvdxPDFFont *&writtenFont, double fontSize)
+                    const TvdxPDFFont *&writtenFont, double fontSize, const TPDFLineStart *start)
 {
     // Codes go each at its place where the line is drawn in reading order
     // (right-to-left text), or where they stand off the pen (marks placed
@@ -377,6 +377,27 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
     auto sizeOf = [&](const TPDFFontRun &run) { return fontSize > 0 ? fontSize : PDFFontSize(*run.SourceFont); };
     double lineX = 0;  // where the run starts, points from the line's start
     double matrixX = 0; // where the text line matrix stands
+    // The slant in force: a run of a face without an italic is sheared, the
+    // text line matrix set anew where the slant changes, at the run's start.
+    QString slant;
+    const TvdFont *asked = nullptr; // the font the slant was asked of last
+    QString wanted;
+    auto slantFor = [&](const TPDFFontRun &run, double at) {
+        if (!start)
+            return;
+        if (run.SourceFont != asked) {
+            asked = run.SourceFont;
+            wanted = ItalicSimulation(*asked);
+        }
+        if (wanted == slant)
+            return;
+        slant = wanted;
+        o += (wanted.isEmpty() ? QStringLiteral("1 0 0 1") : wanted).toLatin1();
+        o += ' ';
+        o += PairToStr(3, start->x + at, start->y).toLatin1();
+        o += " Tm\r\n";
+        matrixX = at;
+    };
     // Placed runs go in reading order, each at its place: the pieces of
     // right-to-left text in several fonts read as written in readers that
     // take the text in the order it is drawn.
@@ -399,6 +420,10 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
         // not in the file.
         if (run.Text.Data.isEmpty())
             continue;
+        if (!placed)
+            slantFor(run, lineX);
+        else
+            slantFor(run, matrixX);
         if (run.Font != writtenFont) {
             o += run.Font->Name;
             o += ' ';
@@ -409,6 +434,11 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
         }
         const TRemapedString &part = run.Text;
         if (!placed) {
+            // Where the next run starts: the codes' advances, the spaces'
+            // adjustment and the character spacing after every code.
+            if (start)
+                lineX += runPositions(part, justified, adjust).back() * sizeOf(run) / 1000
+                         + start->charSpacing * double(part.Data.size());
             if (justified) {
                 o += "[<";
                 o += SpacedGlyphsToTJ(part.Data, adjust, part.SpaceGlyph);
@@ -443,13 +473,14 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
 }
 
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
-                                     TvdxPDFFont &pdfFont, const QString &str, bool rtlReading)
+                                     TvdxPDFFont &pdfFont, const QString &str, bool rtlReading, bool letterSpaced)
 {
     // A line whose first strong character reads right to left reads so,
     // as the canvas lays it out.
     const bool rtl = rtlReading || IsRightToLeftText(str);
     auto plain = [&] {
-        QList<TPDFFontRun> one{TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false)}};
+        QList<TPDFFontRun> one{
+            TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false, {}, letterSpaced)}};
         if (!one[0].Text.Data.isEmpty())
             UseFont(poh, pdfFont);
         return one;
@@ -484,7 +515,7 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
                 piece.Font = fonts.Get(FontIndexOf(fonts, *piece.StandIn));
                 piece.Font->Update(*piece.Font, *piece.StandIn);
             }
-            piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false);
+            piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false, {}, letterSpaced);
             group.append(piece);
         }
         if (d.rtl)

@@ -124,19 +124,29 @@ struct TPDFFontRun {
 // characters, cut into runs of it and of the fonts that stand in for it,
 // in display order. Each font a run places glyphs of is used on the page
 // (UseFont), PDFFont only when it has a run. One run, the plain remapping,
-// when the font has every character.
+// when the font has every character. LetterSpaced: the text has character
+// spacing, and sets no optional ligatures.
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,
-                                     TvdxPDFFont &pdfFont, const QString &str, bool rtl);
+                                     TvdxPDFFont &pdfFont, const QString &str, bool rtl, bool letterSpaced = false);
 
+// Where a line's text line matrix was set (Td), in points, and the
+// character spacing (Tc) in force: a line that knows it slants each run as
+// its face needs, whatever the others need.
+struct TPDFLineStart {
+    double x = 0;
+    double y = 0;
+    double charSpacing = 0;
+};
 // The show operators of a line's runs, the line's start being the text line
 // matrix: the font where it changes, then each run's codes with Tj, or with
 // TJ taking Adjust (thousandths of an em, SpaceAdjustment) off each space of
 // a Justified line. Where a run is drawn in reading order (right-to-left
 // text) or its codes stand off the pen (Placed), every run of the line is
 // placed code by code, at FontSize points per em (0: each run's
-// PDFFontSize).
+// PDFFontSize). With Start, each run whose face has no italic of its own
+// (ItalicSimulation) is slanted, and the others are upright.
 void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justified, double adjust,
-                    const TvdxPDFFont *&writtenFont, double fontSize = 0);
+                    const TvdxPDFFont *&writtenFont, double fontSize = 0, const TPDFLineStart *start = nullptr);
 
 // "/Font << /F0 5 0 R >>" for the page's fonts; nothing for none.
 void OutPageFonts(QIODevice &stream, const TReferenceArray *pageFonts, const TPDFGLobalFonts &fonts);

@@ -362,7 +362,7 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     const int lf = flags.value(li, vdlfLast);
                     const double N = (lf & vdlfFirst) ? memo->ParagraphGap() : 0;
                     const QList<TPDFFontRun> runs =
-                        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, text, memo->RTLReading());
+                        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, text, memo->RTLReading(), cs != 0);
                     const TRemapedString rs = runs.size() == 1 ? runs[0].Text : RunsTotal(runs);
                     const double A = W - 2 * gapX - N;
                     const bool justified =
@@ -445,11 +445,12 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     ops += ' ';
                     AppendFixed2(ops, y);
                     ops += " Td\r\n";
-                    if (!italic.isEmpty())
-                        WriteOp(italic + u' ' + PairToStr(3, x, y) + QStringLiteral(" Tm"));
                     if (!bold.isEmpty())
                         WriteOp(bold);
-                    AppendLineShow(Ops(), runs, justified, adjust, writtenFont);
+                    // Each run slants as its own face needs: a stand-in may
+                    // have the italic the memo's face lacks, or lack it.
+                    const TPDFLineStart start{x, y, lineCs != 0 ? lineCs : cs};
+                    AppendLineShow(Ops(), runs, justified, adjust, writtenFont, 0, &start);
                     WriteOp("ET");
                     if (!bold.isEmpty())
                         WriteOp(QStringLiteral("0 Tr"));
@@ -534,19 +535,19 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
     const QString point = PointToStr(p, 3);
     WriteOp(point + QStringLiteral(" Td"));
     const QList<TPDFFontRun> runs =
-        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, run.Str(), (run.Options() & 128) != 0);
+        RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, run.Str(), (run.Options() & 128) != 0,
+                          memo->CharSpacing() != 0);
     const TRemapedString rs = runs.size() == 1 ? runs[0].Text : RunsTotal(runs);
-    const QString italic = ItalicSimulation(font);
     const QString bold = BoldSimulation(font);
-    if (!italic.isEmpty())
-        WriteOp(italic + u' ' + point + QStringLiteral(" Tm"));
     if (!bold.isEmpty())
         WriteOp(bold);
     const bool spaced = !(rs.Data.size() < 2 || rs.SpacesCount == 0);
     const double adjust = spaced ? pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size) : 0;
-    // Each run selects its font, the memo's only where it draws.
+    // Each run selects its font, the memo's only where it draws, and
+    // slants as its own face needs.
     const TvdxPDFFont *writtenFont = nullptr;
-    AppendLineShow(Ops(), runs, spaced, adjust, writtenFont);
+    const TPDFLineStart start{p.x(), p.y(), 0};
+    AppendLineShow(Ops(), runs, spaced, adjust, writtenFont, 0, &start);
     WriteOp(QStringLiteral("ET"));
     if (!bold.isEmpty())
         WriteOp(QStringLiteral("0 Tr"));

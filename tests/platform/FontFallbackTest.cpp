@@ -159,6 +159,35 @@ TEST(FontFallback, NeutralAndUnknownCharactersStayWithTheirText)
     }
 }
 
+// A joiner goes with the letter after it where that letter is another
+// face's and the letter before it joins nothing after it (or there is none):
+// shaped together, the joiner joins the letter. A cursive letter keeps the
+// joiner after it.
+TEST(FontFallback, AJoinerGoesWithTheLetterItJoins)
+{
+    const QRawFont c059 = RawFontFor(QStringLiteral("C059"), 400, false, 40);
+    struct Case {
+        QString text;
+        QList<QPair<QString, bool>> runs; // text, and whether the face's own
+    };
+    const QList<Case> cases = {
+        {QStringLiteral(u"\u200D\u0639\u200D"), {{QStringLiteral(u"\u200D\u0639\u200D"), false}}},
+        {QStringLiteral(u"x\u200D\u0639"), {{QStringLiteral(u"x"), true}, {QStringLiteral(u"\u200D\u0639"), false}}},
+        {QStringLiteral(u"\u0639\u200Dx"), {{QStringLiteral(u"\u0639\u200D"), false}, {QStringLiteral(u"x"), true}}},
+        // A joiner between letters of one face stays where it is.
+        {QStringLiteral(u"\u0639\u200D\u0639 x"), {{QStringLiteral(u"\u0639\u200D\u0639"), false}, {QStringLiteral(u" x"), true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QList<FontRun> runs = FallbackRuns(c059, QStringLiteral("C059"), 400, false, c.text);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(c.text.mid(runs[i].start, runs[i].length).toStdString(), c.runs[i].first.toStdString());
+            EXPECT_EQ(runs[i].family.isEmpty(), c.runs[i].second);
+        }
+    }
+}
+
 // Combining marks a face lacks: a letter with marks its face does not have
 // is drawn, with them, from the face that stands in for the first of them,
 // where that face has the letter and all its marks (the URW faces have no

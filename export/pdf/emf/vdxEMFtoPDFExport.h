@@ -21,6 +21,9 @@ public:
     bool Transparency = false;
     bool ForceAnsi = false;
     bool Clipped = true;
+    // The metafile's text is letter-spaced (a memo with character spacing):
+    // it sets no optional ligatures, as the canvas drew it.
+    bool LetterSpaced = false;
     int PictureDPI = 0;
     int Precision = 2;
     // Painting operators that fill only name their fill in a comment.

@@ -222,7 +222,7 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
     }
     TRemapedString rs;
     try {
-        rs = pdfFont.SoftRemapString(text, rtlReading, glyphIndexes, advances);
+        rs = pdfFont.SoftRemapString(text, rtlReading, glyphIndexes, advances, LetterSpaced);
     } catch (...) {
         pdfFont.SetForceAnsi(false);
         pdfFont.SetSameCharacterWidth(false);

@@ -265,6 +265,8 @@ void DrawViewAsMetafile(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *v
         player.ForceAnsi = filter.IsPDFA() && cls == QLatin1String("TVDXCHECKBOXVIEW");
         auto *memo = qobject_cast<TvdxMemoView *>(view);
         player.Clipped = !(memo && !memo->Clipped());
+        auto *text = qobject_cast<TvdxCustomMemoView *>(view);
+        player.LetterSpaced = text && text->CharSpacing() != 0;
         player.PictureDPI = filter.PictureDPI();
         player.Precision = filter.CurvePrecision();
         player.Fonts = &filter.Fonts();

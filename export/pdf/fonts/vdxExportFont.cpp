@@ -12,6 +12,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include "platform/Rounding.h"
@@ -418,10 +419,11 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapePlain(const QString &str
 {
     QList<ShapedGlyph> out;
     int upem = 0;
-    QList<FontRunGlyph> run = ShapeWords(str, upem);
+    // Words are kept as the face shapes them with its ligatures.
+    QList<FontRunGlyph> run = FLetterSpaced ? QList<FontRunGlyph>() : ShapeWords(str, upem);
     if (run.isEmpty())
         run = ShapeFontFileRun(faceInfo().shaping, PlainShapingFile(), str, 0, int(str.size()), false, &upem,
-                               Embedded().index, DrawnByTwin());
+                               Embedded().index, DrawnByTwin() || FLetterSpaced);
     if (run.isEmpty() || upem <= 0)
         return ShapeWithLayout(str, false);
     const double scale = 1000.0 / upem;
@@ -718,7 +720,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &st
         for (const DirectionalRun &p : d) {
             int upem = 0;
             const QList<FontRunGlyph> run = ShapeFontFileRun(faceInfo().shaping, file, str, p.start, p.length, p.rtl,
-                                                             &upem, Embedded().index, DrawnByTwin());
+                                                             &upem, Embedded().index, DrawnByTwin() || FLetterSpaced);
             if (run.isEmpty() || upem <= 0)
                 throw EPDFTextGlyphError(QStringLiteral("The text \"%1\" cannot be written in the font \"%2\" (%3): "
                                                         "Qt draws it from another font, and the file does not shape it")
@@ -746,7 +748,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
 {
     if (str.isEmpty())
         return {};
-    const ShapeKey key{str, rtl, isIndexes};
+    const ShapeKey key{str, rtl, isIndexes, FLetterSpaced && !isIndexes};
     const auto known = faceInfo().shapes.constFind(key);
     if (known != faceInfo().shapes.constEnd())
         return *known;
@@ -758,6 +760,14 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         out = ShapePlain(str);
     else if (!LaysOutText(str))
         out = ShapeInFile(str, rtl);
+    else if (FLetterSpaced)
+        // A text layout sets ligatures: spaced text is shaped in the file,
+        // run by run, as the canvas shapes it.
+        try {
+            out = ShapeInFile(str, rtl);
+        } catch (const EPDFTextGlyphError &) {
+            out = ShapeWithLayout(str, rtl);
+        }
     else
         out = ShapeWithLayout(str, rtl);
 
@@ -793,7 +803,8 @@ void TvdxExportFont::MergeMarks(QList<ShapedGlyph> &glyphs)
     auto isMark = [&](qsizetype k) { return (k > 0 && glyphs[k].offset > 0) || glyphs[k].diacritic; };
     auto baseOf = [&](qsizetype k) -> qsizetype {
         const ShapedGlyph &g = glyphs[k];
-        for (const int step : g.rtl ? std::initializer_list<int>{1, -1} : std::initializer_list<int>{-1, 1}) {
+        const std::array<int, 2> steps = g.rtl ? std::array<int, 2>{1, -1} : std::array<int, 2>{-1, 1};
+        for (const int step : steps) {
             for (qsizetype b = k + step; b >= 0 && b < n; b += step) {
                 if (g.cluster >= 0 && glyphs[b].cluster != g.cluster)
                     break;
@@ -841,9 +852,8 @@ void TvdxExportFont::RebuildUsedIndex()
         if (m_usedIndex[UsedAlphabet[i]] < 0)
             m_usedIndex[UsedAlphabet[i]] = int(i);
         const auto text = UsedAlphabetText.constFind(int(i));
-        m_pairIndex.insert({UsedAlphabet[i], text != UsedAlphabetText.constEnd()
-                                                 ? *text
-                                                 : QString(QChar(UsedAlphabetUnicode.value(i)))},
+        m_pairIndex.insert({PairKey(UsedAlphabet[i], Widths.value(i)),
+                            text != UsedAlphabetText.constEnd() ? *text : QString(QChar(UsedAlphabetUnicode.value(i)))},
                            int(i));
         m_codeTaken[UsedCodes[i]] = true;
     }
@@ -894,7 +904,8 @@ bool TvdxExportFont::AllocateCode(quint16 glyph, bool own, quint16 &code)
 quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, bool carrier)
 {
     UsedIndex(glyph);
-    const auto known = m_pairIndex.constFind({glyph, text});
+    const int written = carrier ? -1 : width;
+    const auto known = m_pairIndex.constFind({PairKey(glyph, written), text});
     if (known != m_pairIndex.constEnd())
         return UsedCodes[*known];
     // The space's own code reads as a space, which justified lines widen.
@@ -914,12 +925,12 @@ quint16 TvdxExportFont::CodeFor(quint16 glyph, const QString &text, int width, b
         m_usedIndex.assign(0x10000, -1);
     if (m_usedIndex[glyph] < 0)
         m_usedIndex[glyph] = index;
-    m_pairIndex.insert({glyph, text}, index);
+    m_pairIndex.insert({PairKey(glyph, written), text}, index);
     if (text.size() != 1)
         UsedAlphabetText.insert(index, text);
     UsedAlphabet.append(glyph);
     UsedCodes.append(code);
-    Widths.append(carrier ? -1 : width);
+    Widths.append(written);
     UsedAlphabetUnicode.append(text.isEmpty() ? 0 : text[0].unicode());
     return code;
 }
@@ -965,11 +976,11 @@ bool TvdxExportFont::SyntheticFor(const QList<ShapedGlyph> &cluster, int advance
     return true;
 }
 
-int TvdxExportFont::KnownCode(quint16 glyph, QStringView text)
+int TvdxExportFont::KnownCode(quint16 glyph, QStringView text, int width)
 {
     // The glyph's first text, looked at without making a string of Text.
     const int first = UsedIndex(glyph);
-    if (first < 0)
+    if (first < 0 || std::max(Widths.at(first), 0) != std::max(width, 0))
         return -1;
     // Most fonts of a document draw no ligature: no entry has a text of its own.
     const auto own = UsedAlphabetText.isEmpty() ? UsedAlphabetText.constEnd() : UsedAlphabetText.constFind(first);
@@ -987,15 +998,15 @@ quint16 TvdxExportFont::RemapGlyph(const ShapedGlyph &g, QStringView text, int &
         t = QStringView();
     else if (g.glyph == SpaceGlyph() && t.size() == 1 && t[0].isSpace())
         t = space;
-    const int known = KnownCode(g.glyph, t);
-    const quint16 code = known >= 0 ? quint16(known) : CodeFor(g.glyph, t.toString(), g.advance);
+    // Same-width faces draw a glyph at its first width wherever it recurs.
     width = g.advance;
     if (FSameCharacterWidth) {
         const int first = UsedIndex(g.glyph);
         if (first >= 0)
             width = Widths[first];
     }
-    return code;
+    const int known = KnownCode(g.glyph, t, width);
+    return known >= 0 ? quint16(known) : CodeFor(g.glyph, t.toString(), width);
 }
 
 void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype from, qsizetype to, QStringView text,
@@ -1109,7 +1120,7 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
             if (first >= 0)
                 w = Widths[first];
         }
-        const quint16 code = CodeFor(p.glyph, p.text, p.advance, p.carrier);
+        const quint16 code = CodeFor(p.glyph, p.text, w, p.carrier);
         result.Data.append(code);
         result.CharWidth.append(p.carrier ? -1 : w);
     }
@@ -1148,11 +1159,12 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
     // A cluster's characters run from its first to the next cluster's: the
     // next glyph's where clusters rise from left to right, else the next of
     // all starts.
-    bool known = true, anyRtl = false, rising = true;
+    bool known = true, anyRtl = false, allRtl = true, rising = true;
     int previous = -1;
     for (const ShapedGlyph &g : glyphs) {
         known = known && g.cluster >= 0;
         anyRtl = anyRtl || g.rtl;
+        allRtl = allRtl && g.rtl;
         rising = rising && g.cluster >= previous;
         previous = g.cluster;
     }
@@ -1294,7 +1306,10 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
             result.Emit.append(reading->order[i].second);
             displayOrder = displayOrder && reading->order[i].second == i;
         }
-        if (displayOrder)
+        // A string that reads right to left goes in reading order however
+        // short: one letter of it among other fonts' runs is read where it
+        // is written, not where it is drawn.
+        if (displayOrder && !allRtl)
             result.Emit.clear();
     }
     // Where each code stands, wherever CharWidth does not tell it in display
@@ -1330,7 +1345,7 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
 }
 
 TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, bool isIndexes,
-                                               const QList<double> &advances)
+                                               const QList<double> &advances, bool letterSpaced)
 {
     TRemapedString result;
     result.SpaceGlyph = SpaceGlyph();
@@ -1355,6 +1370,11 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
     // character, as a metafile's player draws it: a ligature would not
     // follow them.
     FIsLigatureless = *faceInfo().ligatureless || (!advances.isEmpty() && !rtl && IsPlainShapingText(str));
+    FLetterSpaced = letterSpaced;
+    struct Unspaced {
+        bool &flag;
+        ~Unspaced() { flag = false; }
+    } unspaced{FLetterSpaced};
     RemapString(str, rtl, result, isIndexes, advances);
     if (FIsLigatureless && result.IsHasLigatures) {
         // One glyph per character, each shaped by itself.

@@ -21,6 +21,7 @@
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,10 +89,12 @@ public:
     // unit in logical order, as a metafile records them): where the string
     // is not one glyph per character left to right, each cluster goes where
     // the advances of the characters before it in display order put it
-    // (Placed). Raises EPDFExportError when the font file cannot be read,
-    // and the font-file errors of the TrueType classes.
+    // (Placed). LetterSpaced: the letters are spaced apart (character
+    // spacing), and set no optional ligatures, as the canvas draws them.
+    // Raises EPDFExportError when the font file cannot be read, and the
+    // font-file errors of the TrueType classes.
     TRemapedString SoftRemapString(const QString &str, bool rtl, bool isIndexes,
-                                   const QList<double> &advances = {});
+                                   const QList<double> &advances = {}, bool letterSpaced = false);
     // Reads the font file once and picks the font of the face in it.
     void LoadFontData();
 
@@ -214,6 +217,9 @@ protected:
     bool FForceAnsi = false;
     bool FSameCharacterWidth = false;
     bool FIsLigatureless = false;
+    // The string being remapped is letter-spaced: shaped without optional
+    // ligatures.
+    bool FLetterSpaced = false;
     TrueTypeCollection *Collection() const { return TrueTypeTables.get(); }
     // The chosen font on bytes of this font's own, which the subset may be
     // built in: the file's bytes are shared with every other export font of
@@ -265,9 +271,10 @@ private:
     // The indices of the public lists, made anew when someone changed them.
     void RebuildUsedIndex();
     quint16 FindSpaceGlyph() const;
-    // The code of Glyph drawn for Text (added with Width when new); Carrier:
+    // The code of Glyph drawn for Text at Width (added when new); Carrier:
     // a blank glyph that only carries text, which never takes its glyph's
-    // own index.
+    // own index. A code advances by the width it was added with, in every
+    // memo: the same glyph and text at another width is another code.
     quint16 CodeFor(quint16 glyph, const QString &text, int width, bool carrier = false);
     // A code no glyph has taken as its own; false when none is left.
     bool AllocateCode(quint16 glyph, bool own, quint16 &code);
@@ -299,8 +306,11 @@ private:
     }
     // The code and width (Width) of such a glyph.
     quint16 RemapGlyph(const ShapedGlyph &g, QStringView text, int &width);
-    // The code of Glyph when its first text is Text; -1 otherwise.
-    int KnownCode(quint16 glyph, QStringView text);
+    // The code of Glyph when its first text is Text at Width; -1 otherwise.
+    int KnownCode(quint16 glyph, QStringView text, int width);
+    // What the code of a width is looked up by: a carrier's width (-1) is
+    // written as 0.
+    static qint64 PairKey(quint16 glyph, int width) { return (qint64(std::max(width, 0)) << 16) | glyph; }
 
     std::unique_ptr<TvdFont> m_sourceFont;
     std::unique_ptr<TrueTypeCollection> TrueTypeTables;
@@ -314,11 +324,12 @@ private:
         QString text;
         bool rtl;
         bool isIndexes;
+        bool letterSpaced;
         bool operator==(const ShapeKey &) const = default;
     };
     friend size_t qHash(const ShapeKey &key, size_t seed) noexcept
     {
-        return qHash(key.text, seed) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
+        return qHash(key.text, seed) ^ (size_t(key.letterSpaced) << 2) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
     }
     // What is learnt of the face (its raw fonts, files, advances, marks,
     // coverage and shaped texts), kept together for the font's lifetime.
@@ -327,8 +338,8 @@ private:
     mutable std::unique_ptr<Face> m_face;
     // The first entry of each glyph, by glyph: -1 none.
     std::vector<int> m_usedIndex;
-    // Entries by glyph and text.
-    QHash<std::pair<quint16, QString>, int> m_pairIndex;
+    // Entries by glyph and width (PairKey), and text.
+    QHash<std::pair<qint64, QString>, int> m_pairIndex;
     // Codes taken, one bit per code.
     std::vector<bool> m_codeTaken;
     int m_nextCode = -1;   // where the search for a free code goes on

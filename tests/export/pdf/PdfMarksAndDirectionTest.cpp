@@ -4,10 +4,11 @@
 // puts it (within two pixels at 144 dpi), and poppler and mupdf read the
 // memo's text back from the memo's place. mupdf gives the text in logical
 // order; poppler gives left-to-right pieces of a right-to-left line in the
-// order they are drawn, inside embeddings, with the blanks beside them: its
-// text must show as the memo's does, blanks aside. Letter-spaced rows are
-// read without their blanks: readers see a word gap between letters set
-// that far apart.
+// order they are drawn, inside embeddings, with the blanks beside them (a
+// line of no more right-to-left letters than left-to-right ones in the order
+// they stand): its text must show as the memo's does, blanks aside.
+// Letter-spaced rows are read without their blanks: readers see a word gap
+// between letters set that far apart.
 #include "PdfExportTestUtil.h"
 #include "PdfInk.h"
 #include "common/TestSupport.h"
@@ -81,6 +82,21 @@ QString shown(const QString &text, bool rtl)
             out += text[i + 1];
     }
     return out;
+}
+
+// Whether poppler takes a line that reads right to left for one: it takes
+// a line for right to left only where it has more right-to-left letters
+// than left-to-right ones, and gives any other in the order its pieces
+// stand, whatever order they were drawn in.
+bool popplerReadsRightToLeft(const QString &text, bool reads)
+{
+    int rtl = 0, ltr = 0;
+    for (const uint c : text.toUcs4()) {
+        const QChar::Direction d = QChar::direction(c);
+        rtl += d == QChar::DirR || d == QChar::DirAL;
+        ltr += d == QChar::DirL;
+    }
+    return reads && rtl > ltr;
 }
 
 // What poppler reads in a band of the page (points from the top).
@@ -173,8 +189,8 @@ void checkRows(const QList<Row> &rows)
 
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row &r = rows[i];
-        SCOPED_TRACE(r.family.toStdString() + (r.style & 1 ? " bold" : "") + (r.charSpacing != 0 ? " spaced: " : ": ")
-                     + r.text.toStdString());
+        SCOPED_TRACE(r.family.toStdString() + (r.style & 1 ? " bold" : "") + (r.style & 2 ? " italic" : "")
+                     + (r.charSpacing != 0 ? " spaced: " : ": ") + r.text.toStdString());
         const int top = int(memoTop(i) * kScale), bottom = int((memoTop(i) + kMemoHeight) * kScale);
         const Ink inPdf = inkIn(page, top, bottom), inCanvas = inkIn(canvas, top, bottom);
         ASSERT_GT(inCanvas.dark, 20);
@@ -196,7 +212,8 @@ void checkRows(const QList<Row> &rows)
         // A line reads right to left where the memo says so or its first
         // strong character does.
         const bool reads = r.rtl || IsRightToLeftText(r.text);
-        EXPECT_EQ(shown(poppler, reads).toStdString(), shown(r.text, reads).toStdString())
+        EXPECT_EQ(shown(poppler, popplerReadsRightToLeft(r.text, reads)).toStdString(),
+                  shown(r.text, reads).toStdString())
             << "poppler: " << poppler.toStdString();
         QStringList read;
         for (const MupdfLine &line : mupdf)
@@ -211,6 +228,18 @@ const QString kShalom = QStringLiteral(u"שָׁלוֹם בָּרָא");
 const QString kPersian = QStringLiteral(u"می‌خواهم کتاب‌ها");
 const QString kDigits = QStringLiteral(u"مرحبا ١٢٣ 456");
 const QString kPrice = QStringLiteral(u"Price مرحبا 42 שלום end");
+
+// Each row over the regular, bold and italic styles of its face.
+QList<Row> inEveryStyle(const QList<Row> &rows)
+{
+    QList<Row> out;
+    for (int style : {0, 1, 2})
+        for (Row r : rows) {
+            r.style = style;
+            out.append(r);
+        }
+    return out;
+}
 
 } // namespace marksdirection
 
@@ -302,4 +331,65 @@ TEST(PdfMarksAndDirection, TallAndSlantedFaces)
                {QStringLiteral("Noto Sans Arabic"), QStringLiteral(u"مَرْحَبًا بِالعَالَم"), true},
                {QStringLiteral("Noto Serif Tamil Slanted"), QStringLiteral(u"தமிழ் வணக்கம்"), false},
                {QStringLiteral("Noto Serif Tamil"), QStringLiteral(u"தமிழ் வணக்கம்"), false}});
+}
+
+// A joiner takes no room in a face that draws it as a blank, also where an
+// earlier memo of the document wrote that blank with other text, and a
+// right-to-left memo drew joiners in the face first.
+TEST(PdfMarksAndDirection, JoinersTakeNoRoomAfterEarlierMemos)
+{
+    using namespace marksdirection;
+    QList<Row> rows;
+    for (const char *face : {"C059", "Nimbus Mono PS", "Noto Sans CJK JP"})
+        rows += inEveryStyle({{QString::fromLatin1(face), QStringLiteral(u"\u200Dمرحبا \u200D عالم\u200D"), true},
+                              {QString::fromLatin1(face), QStringLiteral(u"w\u200Cx\u200Dy")}});
+    checkRows(rows);
+}
+
+// Joiners on both sides of an Arabic letter that a stand-in face draws
+// join it on both sides, as in a face of its own Arabic, letter-spaced
+// too; so does a joiner after a letter of the memo's face.
+TEST(PdfMarksAndDirection, JoinersAroundALetterOfAStandIn)
+{
+    using namespace marksdirection;
+    const QString joined = QStringLiteral(u"\u200D\u0639\u200D");
+    QList<Row> rows;
+    for (const char *face : {"Arial", "Noto Sans", "C059"})
+        rows += inEveryStyle({{QString::fromLatin1(face), joined, true}});
+    rows += inEveryStyle({{QStringLiteral("C059"), joined, true, 3},
+                          {QStringLiteral("Nimbus Sans"), QStringLiteral(u"x\u200D\u0639 y"), true}});
+    checkRows(rows);
+}
+
+// Text a stand-in face draws in an italic memo slants as the stand-in's
+// italic does: its own italic face, else sheared once, whatever the memo's
+// face has.
+TEST(PdfMarksAndDirection, SlantedStandIns)
+{
+    using namespace marksdirection;
+    checkRows(inEveryStyle({{QStringLiteral("C059"), QStringLiteral(u"مرحبا بالعالم 42"), true},
+                            {QStringLiteral("Liberation Mono"), QStringLiteral(u"한국어 텍스트 42")},
+                            {QStringLiteral("Noto Naskh Arabic"), QStringLiteral(u"Ελληνικά κείμενο")},
+                            {QStringLiteral("Noto Sans"), QStringLiteral(u"東京 42 مرحبا")}}));
+}
+
+// Letter-spaced text sets no ligatures: every letter stands spaced, in a
+// face of its own or a stand-in's, decomposed accents on their letters.
+TEST(PdfMarksAndDirection, LetterSpacingSetsNoLigatures)
+{
+    using namespace marksdirection;
+    const QString nfd = QStringLiteral(u"café Tiếng office").normalized(QString::NormalizationForm_D);
+    checkRows(inEveryStyle({{QStringLiteral("C059"), nfd, false, 3},
+                            {QStringLiteral("Nimbus Mono PS"), nfd, false, 3},
+                            {QStringLiteral("Noto Sans"), nfd, false, 3},
+                            {QStringLiteral("DejaVu Serif"), nfd, false, 3}}));
+}
+
+// A one-letter word of a stand-in face reads before the words that follow
+// it, in both readers.
+TEST(PdfMarksAndDirection, OneLetterWordOfAStandIn)
+{
+    using namespace marksdirection;
+    checkRows(inEveryStyle({{QStringLiteral("C059"), QStringLiteral(u"\u0639 xy")},
+                            {QStringLiteral("Nimbus Sans"), QStringLiteral(u"\u0639 xy \u0639")}}));
 }
