@@ -245,8 +245,16 @@ void TvdxSqlDataSet::checkFile() const
 void TvdxSqlDataSet::execute(bool fetchRows)
 {
     m_droppedDead = false;
+    // A file of our own that failed is opened afresh by the next read: the
+    // connection's cache would keep the pages read now, even once the file
+    // is whole again (a copy put back keeps the counter SQLite goes by).
+    auto letGo = qScopeGuard([this] {
+        if (!m_external && !m_active && !m_connection.isEmpty())
+            QSqlDatabase::database(m_connection, false).close();
+    });
     try {
         executeOnce(fetchRows);
+        letGo.dismiss();
     } catch (const EvdxDatabaseError &) {
         // A server that went while the connection sat idle shows only now, at
         // the query or its first row: on the connection opened again, the
@@ -316,7 +324,8 @@ void TvdxSqlDataSet::executeOnce(bool fetchRows)
     QList<TvdxSqliteRows::Column> columns;
     if (!m_external) {
         QSqlError error;
-        rows = TvdxSqliteRows::Exec(db, m_sql, error);
+        // Rows are read only from pages found sound; the field list alone needs none.
+        rows = TvdxSqliteRows::Exec(db, m_sql, error, fetchRows);
         if (!rows)
             queryFailed(error);
         columns = rows->Columns();

@@ -1,13 +1,19 @@
 // The demo's database file damaged while the window is open (cut short at
-// several lengths, a page overwritten with garbage): every job after that
-// fails with "Database file is damaged" and the file's name, and makes
-// nothing: no label job, no ZPL text, no PDF, no pages in the preview.
+// several lengths, a page overwritten with garbage, a sector of a table's
+// page overwritten): every job after that fails with "Database file is
+// damaged" and the file's name, and makes nothing: no label job, no ZPL text,
+// no PDF, no pages in the preview.
 #include "DemoRoads.h"
 #include "common/DamagedSqlite.h"
 
 #include <QStandardPaths>
 
-class DamagedDemoDatabase : public DemoJobTest, public ::testing::WithParamInterface<vdtest::SqliteDamage> {
+namespace {
+const DemoJob kEveryJob[] = {DemoJob::Print, DemoJob::ShowZpl, DemoJob::SelectReportPdf, DemoJob::ShowReport,
+                             DemoJob::ExportPrint};
+}
+
+class DemoDatabaseFile : public DemoJobTest {
 protected:
     void SetUp() override
     {
@@ -19,28 +25,39 @@ protected:
         ASSERT_NO_FATAL_FAILURE(copySampleDatabase());
         ASSERT_NO_FATAL_FAILURE(configureCopyScript());
     }
+
+    void chooseProductLabel(TfrmZPL &w)
+    {
+        reportFile = dir.file(QStringLiteral("product-label.vd3"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/product-label.vd3"), reportFile));
+        ASSERT_NO_FATAL_FAILURE(choose(w));
+    }
+
+    // Every job says it (one message) and makes nothing.
+    void expectEveryJobSays(TfrmZPL &w, const QString &says)
+    {
+        for (const DemoJob job : kEveryJob) {
+            SCOPED_TRACE(demoJobName(job));
+            const DemoMade made = run(w, job);
+            EXPECT_EQ(made.units, 0);
+            ASSERT_EQ(made.said.size(), 1) << made.said.join('\n').toStdString();
+            EXPECT_TRUE(made.said[0].contains(says)) << made.said[0].toStdString();
+        }
+    }
 };
+
+class DamagedDemoDatabase : public DemoDatabaseFile, public ::testing::WithParamInterface<vdtest::SqliteDamage> {};
 
 TEST_P(DamagedDemoDatabase, EveryJobSaysSoAndMakesNothing)
 {
     TfrmZPL &w = openForJobs();
     ASSERT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
-    reportFile = dir.file(QStringLiteral("product-label.vd3"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/product-label.vd3"), reportFile));
-    ASSERT_NO_FATAL_FAILURE(choose(w));
+    ASSERT_NO_FATAL_FAILURE(chooseProductLabel(w));
     const DemoMade before = run(w, DemoJob::Print);
     ASSERT_EQ(before.units, 12) << before.said.join('\n').toStdString();
 
     ASSERT_TRUE(vdtest::damageSqlite(databaseFile, GetParam()));
-    const QString says = QStringLiteral("Database file is damaged: %1").arg(databaseFile);
-    for (const DemoJob job :
-         {DemoJob::Print, DemoJob::ShowZpl, DemoJob::SelectReportPdf, DemoJob::ShowReport, DemoJob::ExportPrint}) {
-        SCOPED_TRACE(demoJobName(job));
-        const DemoMade made = run(w, job);
-        EXPECT_EQ(made.units, 0);
-        ASSERT_EQ(made.said.size(), 1) << made.said.join('\n').toStdString();
-        EXPECT_TRUE(made.said[0].contains(says)) << made.said[0].toStdString();
-    }
+    expectEveryJobSays(w, QStringLiteral("Database file is damaged: %1").arg(databaseFile));
     EXPECT_EQ(sink.jobs.size(), 1);
 }
 
@@ -48,3 +65,18 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedDemoDatabase, ::testing::ValuesIn(vdtes
                          [](const ::testing::TestParamInfo<vdtest::SqliteDamage> &info) {
                              return std::string(info.param.name);
                          });
+
+// A sector of DetailTable's leaf or interior page overwritten, in several page
+// sizes, one after the other under the same window (the database file holds
+// the sample's tables with 2,000 detail lines).
+TEST_F(DemoDatabaseFile, DamageInsideAPageFailsEveryJob)
+{
+    TfrmZPL &w = openForJobs();
+    ASSERT_NO_FATAL_FAILURE(chooseProductLabel(w));
+    for (const vdtest::SqlitePageDamage &damage : vdtest::sqlitePageDamages()) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_TRUE(vdtest::damageSqlitePage(databaseFile, damage));
+        expectEveryJobSays(w, QStringLiteral("Database file is damaged: %1").arg(databaseFile));
+    }
+    EXPECT_TRUE(sink.jobs.isEmpty());
+}

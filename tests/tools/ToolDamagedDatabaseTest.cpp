@@ -1,8 +1,9 @@
-// A damaged database file, cut short at several lengths or with a page
-// overwritten with garbage, fails every tool that reads it with "Database
-// file is damaged" and the file's name: no label file, PDF or picture is
-// written and no print job is sent, where SQLite alone would have read the
-// missing part of a page as zeros.
+// A damaged database file, cut short at several lengths, with a page
+// overwritten with garbage or with a sector of a table's page overwritten,
+// fails every tool that reads it with "Database file is damaged" and the
+// file's name: no label file, PDF or picture is written and no print job is
+// sent, where SQLite alone would have read the missing part of a page, or
+// the cells a sector held, as zeros.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/CupsServer.h"
@@ -76,5 +77,50 @@ TEST_P(DamagedDatabase, EveryToolSaysSoAndMakesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedDatabase, ::testing::ValuesIn(vdtest::sqliteDamages()),
                          [](const ::testing::TestParamInfo<vdtest::SqliteDamage> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A sector of DetailTable's leaf or interior page overwritten, in several
+// page sizes: each tool says the file is damaged before it makes anything
+// (vd-zpl's labels go to a file and a queue in one run).
+class DamageInsideAPage : public ::testing::TestWithParam<vdtest::SqlitePageDamage> {};
+
+TEST_P(DamageInsideAPage, EveryToolSaysSoAndMakesNothing)
+{
+    vdtest::CupsServer &server = vdtest::CupsServer::Shared();
+    ASSERT_TRUE(server.Ok()) << server.SkipReason().toStdString();
+    vdtest::TempDir dir;
+    const QString db = dir.file(QStringLiteral("products.sqlite"));
+    ASSERT_TRUE(vdtest::damageSqlitePage(db, GetParam()));
+    const QString says = QStringLiteral("Database file is damaged: %1").arg(db);
+    const QStringList data = {"--db", db, "--dataset", QString::fromUtf8(kDetails)};
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
+    const struct {
+        const char *tool;
+        QStringList args;
+        const char *file; // what it would write
+    } runs[] = {
+        {"vd-zpl", QStringList{product, "-o", dir.file("out.zpl"), "-P", "A-Printer"} + data, "out.zpl"},
+        {"vd-export", QStringList{product, "--pdf", dir.file("out.pdf")} + data, "out.pdf"},
+        {"vd-prepare", QStringList{product, "--eval", "<vdxDBDataset1.\"Description\">"} + data, nullptr},
+    };
+    const qsizetype jobs = server.Jobs().size();
+    server.ClearReceived();
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.tool);
+        const ToolRun r = runTool(QString::fromLatin1(run.tool), run.args, env);
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        if (run.file)
+            EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(run.file))));
+    }
+    EXPECT_EQ(server.Jobs().size(), jobs);
+    EXPECT_TRUE(server.Received().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sectors, DamageInsideAPage, ::testing::ValuesIn(vdtest::sqlitePageDamages()),
+                         [](const ::testing::TestParamInfo<vdtest::SqlitePageDamage> &info) {
                              return std::string(info.param.name);
                          });

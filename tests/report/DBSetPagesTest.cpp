@@ -1,0 +1,108 @@
+// What a query makes of an SQLite file's pages, as the data set reads them:
+// a sector of a table's or an index's page overwritten fails every query that
+// reads that table (through a view, a join, a subquery, an index or a count)
+// before its first row, and no query of other tables. The files are made by
+// the sqlite3 shell.
+#include "common/DamagedSqlite.h"
+#include "common/TestSupport.h"
+#include "report/vdxDBSet.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vdtest::runSqlite;
+
+struct Read {
+    QStringList rows; // the first column of each
+    QString error;
+};
+
+Read readAll(const QString &file, const QString &sql)
+{
+    TvdxSqlDataSet q;
+    q.SetDatabaseFile(file);
+    q.SetSQL(sql);
+    Read r;
+    try {
+        for (q.Open(); !q.Eof(); q.Next())
+            r.rows << q.Fields().value(0)->AsString();
+    } catch (const EvdxDatabaseError &e) {
+        r.error = e.message();
+    }
+    return r;
+}
+
+class DBSetPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            GTEST_SKIP() << "sqlite3 tool not installed";
+    }
+    vdtest::TempDir dir;
+};
+
+} // namespace
+
+// The damage found is in the table a query reads, or in one of its indexes;
+// a query that reads neither reads on. Each damaged file is read by every
+// query, which goes through whatever SQLite chose to read it by.
+TEST_F(DBSetPages, DamageFailsTheQueriesThatReadItsTableAndNoOther)
+{
+    const QString clean = dir.file(QStringLiteral("clean.sqlite"));
+    ASSERT_TRUE(QFile::copy(vdtest::detailsOf2000Rows(4096), clean));
+    ASSERT_TRUE(runSqlite(clean, "CREATE INDEX DetailByText ON DetailTable (Description);\n"
+                                 "CREATE VIEW Details AS SELECT DetailID, Description FROM DetailTable;\n"));
+    const struct {
+        const char *sql;
+        bool readsDetails;
+    } queries[] = {
+        {"SELECT DetailID FROM DetailTable ORDER BY DetailID", true},
+        {"SELECT count(*) FROM DetailTable", true},
+        {"SELECT DetailID FROM Details WHERE DetailID > 1990", true},
+        {"SELECT Description FROM DetailTable WHERE Description >= 'Item 1999'", true}, // the index alone
+        {"SELECT h.Company FROM HeaderTable h JOIN DetailTable d ON d.InvoiceID = h.InvoiceID WHERE d.DetailID = 7",
+         true},
+        {"WITH last AS (SELECT max(DetailID) AS n FROM DetailTable) SELECT n FROM last", true},
+        {"SELECT (SELECT count(*) FROM DetailTable) AS n", true},
+        {"SELECT InvoiceID FROM HeaderTable ORDER BY InvoiceID", false},
+        {"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", false},
+        {"VALUES (1), (2)", false},
+    };
+    QList<Read> sound;
+    for (const auto &q : queries) {
+        sound << readAll(clean, QString::fromUtf8(q.sql));
+        ASSERT_TRUE(sound.last().error.isEmpty()) << q.sql << ": " << sound.last().error.toStdString();
+    }
+    const struct {
+        const char *tree;
+        vdtest::SqlitePageDamage damage;
+    } damages[] = {
+        {"DetailTable", {"zeros in a leaf", 4096, false, false}},
+        {"DetailTable", {"random bytes in a leaf", 4096, false, true}},
+        {"DetailTable", {"zeros in an interior page", 4096, true, false}},
+        {"DetailByText", {"zeros in a leaf of the index", 4096, false, false}},
+    };
+    const QString file = dir.file(QStringLiteral("damaged.sqlite"));
+    for (const auto &d : damages) {
+        SCOPED_TRACE(d.damage.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(clean, file));
+        ASSERT_TRUE(vdtest::overwriteSector(file, QString::fromLatin1(d.tree), d.damage));
+        for (size_t i = 0; i < std::size(queries); ++i) {
+            SCOPED_TRACE(queries[i].sql);
+            const Read r = readAll(file, QString::fromUtf8(queries[i].sql));
+            if (queries[i].readsDetails) {
+                EXPECT_TRUE(r.rows.isEmpty());
+                EXPECT_TRUE(r.error.startsWith(QStringLiteral("Database file is damaged: %1 (").arg(file)))
+                    << r.error.toStdString();
+            } else {
+                EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+                EXPECT_EQ(r.rows, sound[qsizetype(i)].rows);
+            }
+        }
+    }
+}
