@@ -2,7 +2,8 @@
 // several lengths, a page overwritten with garbage, a sector of a table's
 // page overwritten): every job after that fails with "Database file is
 // damaged" and the file's name, and makes nothing: no label job, no ZPL text,
-// no PDF, no pages in the preview.
+// no PDF, no pages in the preview. A sound file with bytes after its last
+// page prints as it did.
 #include "DemoRoads.h"
 #include "common/DamagedSqlite.h"
 
@@ -79,4 +80,28 @@ TEST_F(DemoDatabaseFile, DamageInsideAPageFailsEveryJob)
         expectEveryJobSays(w, QStringLiteral("Database file is damaged: %1").arg(databaseFile));
     }
     EXPECT_TRUE(sink.jobs.isEmpty());
+}
+
+// The sample with bytes after its last page: every job makes what it makes
+// of the sample itself.
+TEST_F(DemoDatabaseFile, ATailAfterTheLastPagePrintsAsTheOriginal)
+{
+    TfrmZPL &w = openForJobs();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseProductLabel(w));
+    QList<DemoMade> original;
+    for (const DemoJob job : kEveryJob)
+        original << run(w, job);
+    QFile f(databaseFile);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_EQ(f.write("0123456789"), 10);
+    f.close();
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        SCOPED_TRACE(demoJobName(kEveryJob[i]));
+        const DemoMade made = run(w, kEveryJob[i]);
+        EXPECT_TRUE(made.said.isEmpty()) << made.said.join('\n').toStdString();
+        EXPECT_GT(made.units, 0);
+        EXPECT_EQ(made.units, original[i].units);
+        EXPECT_EQ(made.text, original[i].text);
+    }
 }

@@ -1,8 +1,8 @@
 // What a query makes of an SQLite file's pages, as the data set reads them:
 // a sector of a table's or an index's page overwritten fails every query that
 // reads that table (through a view, a join, a subquery, an index or a count)
-// before its first row, and no query of other tables. The files are made by
-// the sqlite3 shell.
+// before its first row, and no query of other tables; bytes after the last
+// page are no damage. The files are made by the sqlite3 shell.
 #include "common/DamagedSqlite.h"
 #include "common/TestSupport.h"
 #include "report/vdxDBSet.h"
@@ -102,6 +102,47 @@ TEST_F(DBSetPages, DamageFailsTheQueriesThatReadItsTableAndNoOther)
             } else {
                 EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
                 EXPECT_EQ(r.rows, sound[qsizetype(i)].rows);
+            }
+        }
+    }
+}
+
+// Bytes after the last page the header counts (of any length) are no part
+// of the database; a file that ends inside one of its pages is cut short.
+TEST_F(DBSetPages, BytesAfterTheLastPageAreNoDamage)
+{
+    const QByteArray sample = vdtest::readFile(vdtest::detailsOf2000Rows(1024));
+    ASSERT_FALSE(sample.isEmpty());
+    const QString sql = QStringLiteral("SELECT CertificateCode FROM DetailTable ORDER BY DetailID");
+    const QString original = dir.file(QStringLiteral("original.sqlite"));
+    ASSERT_TRUE(vdtest::writeFile(original, sample));
+    const Read whole = readAll(original, sql);
+    ASSERT_EQ(whole.rows.size(), 2000) << whole.error.toStdString();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool cut;
+    } cases[] = {
+        {"ten bytes after", sample + "0123456789", false},
+        {"a page of zeros after", sample + QByteArray(1024, '\0'), false},
+        {"more than a page after", sample + QByteArray(3000, 'x'), false},
+        {"ten bytes short", sample.left(sample.size() - 10), true},
+        {"a page short", sample.left(sample.size() - 1024), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QStringLiteral("variant.sqlite"));
+        ASSERT_TRUE(vdtest::writeFile(file, c.bytes));
+        // Also a query whose pages are all there: a cut file fails every read.
+        for (const QString &query : {sql, QStringLiteral("SELECT Company FROM HeaderTable")}) {
+            const Read r = readAll(file, query);
+            if (c.cut) {
+                EXPECT_TRUE(r.error.startsWith(QStringLiteral("Database file is damaged: %1").arg(file)))
+                    << r.error.toStdString();
+                EXPECT_TRUE(r.rows.isEmpty());
+            } else {
+                EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+                EXPECT_EQ(r.rows, query == sql ? whole.rows : readAll(original, query).rows);
             }
         }
     }

@@ -3,11 +3,13 @@
 // fails every tool that reads it with "Database file is damaged" and the
 // file's name: no label file, PDF or picture is written and no print job is
 // sent, where SQLite alone would have read the missing part of a page, or
-// the cells a sector held, as zeros.
+// the cells a sector held, as zeros. A sound file with bytes after its last
+// page prints as it did without them.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/CupsServer.h"
 #include "common/DamagedSqlite.h"
+#include "common/PdfPages.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
@@ -124,3 +126,48 @@ INSTANTIATE_TEST_SUITE_P(Sectors, DamageInsideAPage, ::testing::ValuesIn(vdtest:
                          [](const ::testing::TestParamInfo<vdtest::SqlitePageDamage> &info) {
                              return std::string(info.param.name);
                          });
+
+// Bytes after the last page the header counts (a copy that appended some)
+// are no damage: the labels and the PDF are those of the file without them.
+TEST(DatabaseWithATail, PrintsAsTheOriginal)
+{
+    if (const QString missing = vdtest::PdfToolsMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    vdtest::TempDir dir;
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    struct Made {
+        QByteArray zpl;
+        QList<vdtest::PdfPage> pages;
+    };
+    const auto print = [&](const QString &name, const QByteArray &tail) {
+        const QString db = dir.file(name + QStringLiteral(".sqlite"));
+        EXPECT_TRUE(vdtest::writeFile(db, vdtest::readFile(sampleDatabase()) + tail));
+        const QStringList data = {"--db", db, "--dataset", QString::fromUtf8(kDetails)};
+        Made made;
+        const QString zpl = dir.file(name + QStringLiteral(".zpl")), pdf = dir.file(name + QStringLiteral(".pdf"));
+        ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{product, "-o", zpl} + data);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        r = runTool(QStringLiteral("vd-export"), QStringList{product, "--pdf", pdf} + data);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        made.zpl = vdtest::readFile(zpl);
+        made.pages = vdtest::readPdfPages(pdf);
+        return made;
+    };
+    const Made original = print(QStringLiteral("original"), QByteArray());
+    ASSERT_EQ(original.zpl.count("^XZ"), 12);
+    ASSERT_EQ(original.pages.size(), 12);
+    for (const QByteArray &tail : {QByteArray("0123456789"), QByteArray(5000, '\0')}) {
+        SCOPED_TRACE(tail.size());
+        const Made tailed = print(QStringLiteral("tail%1").arg(tail.size()), tail);
+        EXPECT_EQ(tailed.zpl, original.zpl);
+        ASSERT_EQ(tailed.pages.size(), original.pages.size());
+        for (qsizetype i = 0; i < original.pages.size(); ++i) {
+            QStringList want, got;
+            for (const vdtest::PdfWord &w : original.pages[i].words)
+                want << w.text;
+            for (const vdtest::PdfWord &w : tailed.pages[i].words)
+                got << w.text;
+            EXPECT_EQ(got, want) << "page " << i + 1;
+        }
+    }
+}
