@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -234,6 +235,18 @@ void TvdxSqlDataSet::checkFile() const
         fail(QStringLiteral("Database file not found: %1"), QString());
     if (fi.isDir())
         fail(QStringLiteral("Not an SQLite database: %1"), QStringLiteral("a folder"));
+    // A FIFO would have SQLite wait for a writer for good, and a device give
+    // what it gives (zeros, nothing) as pages.
+    if (!fi.isFile()) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(m_file);
+        const bool known = ::stat(path.constData(), &st) == 0;
+        fail(QStringLiteral("Not an SQLite database: %1"),
+             known && S_ISFIFO(st.st_mode)                          ? QStringLiteral("a FIFO")
+             : known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? QStringLiteral("a device")
+             : known && S_ISSOCK(st.st_mode)                         ? QStringLiteral("a socket")
+                                                                    : QStringLiteral("no regular file"));
+    }
     // The file's bytes are SQLite's to read (a foreign file is named by its
     // answer): a file opened and closed here would drop the locks that every
     // connection of this process holds on it, POSIX locks being the

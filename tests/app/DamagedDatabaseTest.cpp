@@ -3,11 +3,12 @@
 // page overwritten): every job after that fails with "Database file is
 // damaged" and the file's name, and makes nothing: no label job, no ZPL text,
 // no PDF, no pages in the preview. A sound file with bytes after its last
-// page prints as it did.
+// page prints as it did, and a database that is no file is named at start.
 #include "DemoRoads.h"
 #include "common/DamagedSqlite.h"
 
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace {
 const DemoJob kEveryJob[] = {DemoJob::Print, DemoJob::ShowZpl, DemoJob::SelectReportPdf, DemoJob::ShowReport,
@@ -104,4 +105,20 @@ TEST_F(DemoDatabaseFile, ATailAfterTheLastPagePrintsAsTheOriginal)
         EXPECT_EQ(made.units, original[i].units);
         EXPECT_EQ(made.text, original[i].text);
     }
+}
+
+// The window's database a FIFO: the window starts and says so (where
+// reading it would wait for a writer for good), and so does every job.
+TEST_F(DemoDatabaseFile, AFifoAsTheDatabaseIsNamedAndTheWindowStarts)
+{
+    ASSERT_TRUE(QFile::remove(databaseFile));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(databaseFile).constData(), 0600), 0);
+    const QString says = QStringLiteral("Not an SQLite database: %1 (a FIFO)").arg(databaseFile);
+    // Made at all: reading the FIFO, its making would wait for good.
+    TfrmZPL &w = openForJobs();
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages()[0].contains(says)) << messages().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseProductLabel(w));
+    expectEveryJobSays(w, says);
+    EXPECT_TRUE(sink.jobs.isEmpty());
 }

@@ -2,7 +2,8 @@
 // a sector of a table's or an index's page overwritten fails every query that
 // reads that table (through a view, a join, a subquery, an index or a count)
 // before its first row, and no query of other tables; bytes after the last
-// page are no damage. The files are made by the sqlite3 shell.
+// page are no damage; a database that is no file is refused at once. The
+// files are made by the sqlite3 shell.
 #include "common/DamagedSqlite.h"
 #include "common/TestSupport.h"
 #include "report/vdxDBSet.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -145,5 +147,25 @@ TEST_F(DBSetPages, BytesAfterTheLastPageAreNoDamage)
                 EXPECT_EQ(r.rows, query == sql ? whole.rows : readAll(original, query).rows);
             }
         }
+    }
+}
+
+// A FIFO would have the read wait for a writer for good, a device give what
+// it gives as pages: each is refused by what it is, before anything reads it.
+TEST_F(DBSetPages, ADatabaseThatIsNoFileIsRefusedAtOnce)
+{
+    const QString fifo = dir.file(QStringLiteral("rows.sqlite"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.file(QStringLiteral("link.sqlite"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const struct {
+        QString file;
+        const char *kind;
+    } cases[] = {{fifo, "a FIFO"}, {link, "a FIFO"}, {"/dev/zero", "a device"}, {"/dev/null", "a device"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const Read r = readAll(c.file, QStringLiteral("SELECT 1"));
+        EXPECT_EQ(r.error.toStdString(),
+                  QStringLiteral("Not an SQLite database: %1 (%2)").arg(c.file, QLatin1String(c.kind)).toStdString());
     }
 }

@@ -4,13 +4,16 @@
 // file's name: no label file, PDF or picture is written and no print job is
 // sent, where SQLite alone would have read the missing part of a page, or
 // the cells a sector held, as zeros. A sound file with bytes after its last
-// page prints as it did without them.
+// page prints as it did without them, and a database that is no file (a
+// FIFO, a device) is refused at once.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/CupsServer.h"
 #include "common/DamagedSqlite.h"
 #include "common/PdfPages.h"
 #include "common/TestSupport.h"
+
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -169,5 +172,37 @@ TEST(DatabaseWithATail, PrintsAsTheOriginal)
                 got << w.text;
             EXPECT_EQ(got, want) << "page " << i + 1;
         }
+    }
+}
+
+// A database that is no regular file is named at once, as a folder is: a
+// FIFO would have the tool wait for a writer for good, a device give its
+// bytes (zeros, nothing) as the file's.
+TEST(DatabaseThatIsNoFile, IsRefusedAtOnceByName)
+{
+    vdtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("products.sqlite"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    const struct {
+        const char *db;
+        const char *kind;
+    } cases[] = {{nullptr, "a FIFO"}, {"/dev/zero", "a device"}, {"/dev/null", "a device"}};
+    for (const auto &c : cases) {
+        const QString db = c.db ? QString::fromLatin1(c.db) : fifo;
+        SCOPED_TRACE(db.toStdString());
+        const QString says = QStringLiteral("Not an SQLite database: %1 (%2)").arg(db, QLatin1String(c.kind));
+        const QStringList data = {"--db", db, "--dataset", QString::fromUtf8(kDetails)};
+        for (const auto &[tool, args] : std::initializer_list<std::pair<const char *, QStringList>>{
+                 {"vd-zpl", QStringList{product, "-o", dir.file("out.zpl")} + data},
+                 {"vd-export", QStringList{product, "--pdf", dir.file("out.pdf")} + data},
+                 {"vd-prepare", QStringList{product, "--eval", "1"} + data}}) {
+            SCOPED_TRACE(tool);
+            const ToolRun r = runTool(QString::fromLatin1(tool), args);
+            EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out.zpl")));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out.pdf")));
     }
 }
