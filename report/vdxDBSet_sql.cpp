@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <cmath>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -452,6 +453,28 @@ void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
         fail(QStringLiteral("Not an SQLite database: %1"), text);
     if (code == 11)
         fail(QStringLiteral("Database file is damaged: %1"), text);
+    if (!m_external && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)) {
+        // What a read-only connection may not do, by SQLite's extended code
+        // (SQLite says only "attempt to write a readonly database").
+        const int extended = e.nativeErrorCode().toInt();
+        const QString file = QDir::toNativeSeparators(m_file);
+        if (extended == SQLITE_READONLY_ROLLBACK)
+            fail(QStringLiteral("Database file needs recovery by a program that may write it: %1"),
+                 QStringLiteral("a write to it was interrupted and left %1-journal").arg(file));
+        if (extended == SQLITE_READONLY_RECOVERY)
+            fail(QStringLiteral("Database file needs recovery by a program that may write it: %1"),
+                 QStringLiteral("a write to it was interrupted and left %1-wal").arg(file));
+        // A database in WAL mode is read beside its -wal and -shm files,
+        // which must be made where they are missing: in a read-only folder
+        // SQLite cannot open them (or says it may not write). A file in
+        // the rollback journal's mode needs nothing beside it to be read.
+        const bool besideFiles = code == SQLITE_CANTOPEN || extended == SQLITE_READONLY_DIRECTORY ||
+                                 extended == SQLITE_READONLY_CANTINIT || extended == SQLITE_READONLY_CANTLOCK;
+        const QFileInfo fi(m_file);
+        if (besideFiles && fi.exists() && !QFileInfo(fi.absolutePath()).isWritable())
+            fail(QStringLiteral("Database file cannot be read in its read-only folder: %1"),
+                 QStringLiteral("a database in WAL mode needs its -wal and -shm files beside it"));
+    }
     fail(QStringLiteral("Query on %1 failed"), text);
 }
 

@@ -2,9 +2,12 @@
 // a sector of a table's or an index's page overwritten fails every query that
 // reads that table (through a view, a join, a subquery, an index or a count)
 // before its first row, and no query of other tables; bytes after the last
-// page are no damage; a database that is no file is refused at once. The
-// files are made by the sqlite3 shell.
+// page are no damage; a database that is no file is refused at once; and a
+// file that may be read only once a program that may write it has recovered
+// it, or only beside files its read-only folder cannot take, is named so.
+// The files are made by the sqlite3 shell.
 #include "common/DamagedSqlite.h"
+#include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 #include "report/vdxDBSet.h"
 
@@ -12,6 +15,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,4 +172,72 @@ TEST_F(DBSetPages, ADatabaseThatIsNoFileIsRefusedAtOnce)
         EXPECT_EQ(r.error.toStdString(),
                   QStringLiteral("Not an SQLite database: %1 (%2)").arg(c.file, QLatin1String(c.kind)).toStdString());
     }
+}
+
+// An interrupted write leaves a journal that SQLite must play back before
+// anyone reads the file, which a reader that may not write cannot do.
+TEST_F(DBSetPages, AFileThatNeedsRecoveryIsNamedSo)
+{
+    const QString source = dir.file(QStringLiteral("source.sqlite"));
+    const QString file = dir.file(QStringLiteral("hot.sqlite"));
+    // The journal is written out (and so hot) when the change outgrows a
+    // cache of two pages; the copies are taken while the write is under way.
+    ASSERT_TRUE(runSqlite(source, QStringLiteral(
+                                      "CREATE TABLE t (a INTEGER, b TEXT);\n"
+                                      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 500)\n"
+                                      "  INSERT INTO t SELECT i, printf('%0200d', i) FROM c;\n"
+                                      "PRAGMA cache_size = 2;\nBEGIN;\nUPDATE t SET a = a + 1;\n"
+                                      ".shell cp '%1' '%2' && cp '%1-journal' '%2-journal'\nROLLBACK;\n")
+                                      .arg(source, file)
+                                      .toUtf8()));
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-journal")));
+    const Read r = readAll(file, QStringLiteral("SELECT a FROM t"));
+    EXPECT_EQ(r.error.toStdString(), QStringLiteral("Database file needs recovery by a program that may write it: %1 "
+                                                    "(a write to it was interrupted and left %1-journal)")
+                                         .arg(file)
+                                         .toStdString());
+    EXPECT_TRUE(r.rows.isEmpty());
+    // A program that may write it plays the journal back; then it reads.
+    ASSERT_TRUE(runSqlite(file, "SELECT count(*) FROM t;\n"));
+    EXPECT_EQ(readAll(file, QStringLiteral("SELECT a FROM t")).rows.size(), 500);
+}
+
+// A database in WAL mode is read beside its -wal and -shm files: in a
+// read-only folder that has none of them yet (a file closed cleanly), or
+// only the -wal (a writer still at work when the file was copied), the read
+// says that the folder is read-only.
+TEST_F(DBSetPages, AWalDatabaseInAReadOnlyFolderIsNamedSo)
+{
+    vdtest::SmallDisk disk(4096);
+    const bool root = ::geteuid() == 0;
+    if (root && !disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString folder = root ? disk.path() : dir.file(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString closed = folder + QStringLiteral("/closed.sqlite");
+    const QString busy = folder + QStringLiteral("/open.sqlite");
+    const QString source = dir.file(QStringLiteral("source.sqlite"));
+    const QByteArray rows = "CREATE TABLE t (a INTEGER);\nINSERT INTO t VALUES (1), (2), (3);\n";
+    ASSERT_TRUE(runSqlite(closed, "PRAGMA journal_mode = WAL;\n" + rows));
+    ASSERT_TRUE(runSqlite(source, "PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\n" + rows +
+                                      QStringLiteral(".shell cp '%1' '%2' && cp '%1-wal' '%2-wal'\n")
+                                          .arg(source, busy)
+                                          .toUtf8()));
+    ASSERT_FALSE(QFile::exists(closed + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::exists(busy + QStringLiteral("-wal")));
+    ASSERT_FALSE(QFile::exists(busy + QStringLiteral("-shm")));
+    ASSERT_TRUE(root ? disk.setReadOnly(true) : QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    for (const QString &file : {closed, busy}) {
+        SCOPED_TRACE(file.toStdString());
+        const Read r = readAll(file, QStringLiteral("SELECT a FROM t"));
+        EXPECT_EQ(r.error.toStdString(), QStringLiteral("Database file cannot be read in its read-only folder: %1 (a "
+                                                        "database in WAL mode needs its -wal and -shm files beside it)")
+                                             .arg(file)
+                                             .toStdString());
+    }
+    // Where the files can be made, it reads.
+    ASSERT_TRUE(root ? disk.setReadOnly(false) : QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                                                  QFile::ExeOwner));
+    for (const QString &file : {closed, busy})
+        EXPECT_EQ(readAll(file, QStringLiteral("SELECT a FROM t")).rows, (QStringList{"1", "2", "3"}));
 }
