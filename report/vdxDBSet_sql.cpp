@@ -256,7 +256,7 @@ void TvdxSqlDataSet::checkFile() const
         fail(QStringLiteral("Database file cannot be read: %1"), QStringLiteral("Permission denied"));
 }
 
-void TvdxSqlDataSet::execute(bool fetchRows)
+void TvdxSqlDataSet::execute(bool fetchRows, bool afresh)
 {
     m_droppedDead = false;
     // A file of our own that failed is opened afresh by the next read: the
@@ -273,7 +273,9 @@ void TvdxSqlDataSet::execute(bool fetchRows)
         // A server that went while the connection sat idle shows only now, at
         // the query or its first row: on the connection opened again, the
         // query's answer is what the server says now (back, or not there).
-        if (!m_droppedDead || m_active)
+        // Not so for a read that goes on with rows already taken: they and
+        // the rows of another read would make one job.
+        if (!m_droppedDead || !afresh)
             throw;
         executeOnce(fetchRows);
     }
@@ -566,7 +568,7 @@ void TvdxSqlDataSet::restart()
 {
     const int cursor = m_cursor;
     try {
-        execute(true);
+        execute(true, false);
     } catch (...) {
         abandon();
         throw;
