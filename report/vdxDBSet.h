@@ -157,7 +157,10 @@ private:
     friend class TvdxSqlField;
     QString connectionName() const { return m_connection; }
     void checkFile() const;
-    void execute(bool fetchRows);
+    // Runs the query (to its first row, with fetchRows). A read afresh
+    // (no row of an earlier result on its way into a job) connects again to
+    // a server that went since the last read.
+    void execute(bool fetchRows, bool afresh = true);
     void executeOnce(bool fetchRows);
     [[noreturn]] void fail(const QString &what, const QString &detail) const;
     [[noreturn]] void queryFailed(const QSqlError &e) const;

@@ -18,6 +18,8 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <cmath>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -234,6 +236,18 @@ void TvdxSqlDataSet::checkFile() const
         fail(QStringLiteral("Database file not found: %1"), QString());
     if (fi.isDir())
         fail(QStringLiteral("Not an SQLite database: %1"), QStringLiteral("a folder"));
+    // A FIFO would have SQLite wait for a writer for good, and a device give
+    // what it gives (zeros, nothing) as pages.
+    if (!fi.isFile()) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(m_file);
+        const bool known = ::stat(path.constData(), &st) == 0;
+        fail(QStringLiteral("Not an SQLite database: %1"),
+             known && S_ISFIFO(st.st_mode)                          ? QStringLiteral("a FIFO")
+             : known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? QStringLiteral("a device")
+             : known && S_ISSOCK(st.st_mode)                         ? QStringLiteral("a socket")
+                                                                    : QStringLiteral("no regular file"));
+    }
     // The file's bytes are SQLite's to read (a foreign file is named by its
     // answer): a file opened and closed here would drop the locks that every
     // connection of this process holds on it, POSIX locks being the
@@ -242,16 +256,26 @@ void TvdxSqlDataSet::checkFile() const
         fail(QStringLiteral("Database file cannot be read: %1"), QStringLiteral("Permission denied"));
 }
 
-void TvdxSqlDataSet::execute(bool fetchRows)
+void TvdxSqlDataSet::execute(bool fetchRows, bool afresh)
 {
     m_droppedDead = false;
+    // A file of our own that failed is opened afresh by the next read: the
+    // connection's cache would keep the pages read now, even once the file
+    // is whole again (a copy put back keeps the counter SQLite goes by).
+    auto letGo = qScopeGuard([this] {
+        if (!m_external && !m_active && !m_connection.isEmpty())
+            QSqlDatabase::database(m_connection, false).close();
+    });
     try {
         executeOnce(fetchRows);
+        letGo.dismiss();
     } catch (const EvdxDatabaseError &) {
         // A server that went while the connection sat idle shows only now, at
         // the query or its first row: on the connection opened again, the
         // query's answer is what the server says now (back, or not there).
-        if (!m_droppedDead || m_active)
+        // Not so for a read that goes on with rows already taken: they and
+        // the rows of another read would make one job.
+        if (!m_droppedDead || !afresh)
             throw;
         executeOnce(fetchRows);
     }
@@ -316,7 +340,8 @@ void TvdxSqlDataSet::executeOnce(bool fetchRows)
     QList<TvdxSqliteRows::Column> columns;
     if (!m_external) {
         QSqlError error;
-        rows = TvdxSqliteRows::Exec(db, m_sql, error);
+        // Rows are read only from pages found sound; the field list alone needs none.
+        rows = TvdxSqliteRows::Exec(db, m_sql, error, fetchRows);
         if (!rows)
             queryFailed(error);
         columns = rows->Columns();
@@ -430,6 +455,28 @@ void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
         fail(QStringLiteral("Not an SQLite database: %1"), text);
     if (code == 11)
         fail(QStringLiteral("Database file is damaged: %1"), text);
+    if (!m_external && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)) {
+        // What a read-only connection may not do, by SQLite's extended code
+        // (SQLite says only "attempt to write a readonly database").
+        const int extended = e.nativeErrorCode().toInt();
+        const QString file = QDir::toNativeSeparators(m_file);
+        if (extended == SQLITE_READONLY_ROLLBACK)
+            fail(QStringLiteral("Database file needs recovery by a program that may write it: %1"),
+                 QStringLiteral("a write to it was interrupted and left %1-journal").arg(file));
+        if (extended == SQLITE_READONLY_RECOVERY)
+            fail(QStringLiteral("Database file needs recovery by a program that may write it: %1"),
+                 QStringLiteral("a write to it was interrupted and left %1-wal").arg(file));
+        // A database in WAL mode is read beside its -wal and -shm files,
+        // which must be made where they are missing: in a read-only folder
+        // SQLite cannot open them (or says it may not write). A file in
+        // the rollback journal's mode needs nothing beside it to be read.
+        const bool besideFiles = code == SQLITE_CANTOPEN || extended == SQLITE_READONLY_DIRECTORY ||
+                                 extended == SQLITE_READONLY_CANTINIT || extended == SQLITE_READONLY_CANTLOCK;
+        const QFileInfo fi(m_file);
+        if (besideFiles && fi.exists() && !QFileInfo(fi.absolutePath()).isWritable())
+            fail(QStringLiteral("Database file cannot be read in its read-only folder: %1"),
+                 QStringLiteral("a database in WAL mode needs its -wal and -shm files beside it"));
+    }
     fail(QStringLiteral("Query on %1 failed"), text);
 }
 
@@ -521,7 +568,7 @@ void TvdxSqlDataSet::restart()
 {
     const int cursor = m_cursor;
     try {
-        execute(true);
+        execute(true, false);
     } catch (...) {
         abandon();
         throw;

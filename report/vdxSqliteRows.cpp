@@ -61,7 +61,8 @@ bool sameInBoth(const char *bytes, qsizetype n)
 
 } // namespace
 
-std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error)
+std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error,
+                                                     bool checkPages)
 {
     error = QSqlError();
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -102,7 +103,32 @@ std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, con
                           QCoreApplication::translate("QSQLiteResult", "No query"), QSqlError::ConnectionError);
         return nullptr;
     }
-    rows->step();
+    if (checkPages) {
+        // The check and the first row in one read transaction, so that the
+        // rows come from the pages found sound. Its COMMIT ends no read:
+        // SQLite keeps the statement's (its lock, or its WAL snapshot) until
+        // the statement ends.
+        const bool own = sqlite3_get_autocommit(h);
+        if (own && (res = sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            error = rows->error("Unable to begin transaction", QSqlError::TransactionError, res);
+            return nullptr;
+        }
+        error = rows->checkPages();
+        if (error.isValid()) {
+            if (own)
+                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            return nullptr;
+        }
+        rows->step();
+        if (own && (res = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            error = rows->error("Unable to commit transaction", QSqlError::TransactionError, res);
+            rows.reset();
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            return nullptr;
+        }
+    } else {
+        rows->step();
+    }
     if (rows->m_error.isValid()) {
         error = rows->m_error;
         return nullptr;

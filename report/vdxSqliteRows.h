@@ -3,6 +3,13 @@
 // those the Qt Sql driver gives; texts of a UTF-8 database go to QString
 // straight from their stored bytes, where the driver first has SQLite make a
 // UTF-16 copy of each: a huge text is held once while it is read, not twice.
+//
+// SQLite reads a page whose cells were overwritten (a sector of zeros, say)
+// without complaint, as rows of zeros and empty texts: it keeps no checksum.
+// A query run with its pages checked first has SQLite's quick_check look at
+// every table it reads (with their indexes), in the read transaction that
+// then gives its rows, and fails as damaged (SQLITE_CORRUPT) when it finds
+// anything wrong.
 #pragma once
 #include <QElapsedTimer>
 #include <QList>
@@ -25,8 +32,11 @@ public:
     };
 
     // The query run to its first row, or nothing with the error the driver
-    // would give. db must be an open connection of the SQLite driver.
-    static std::unique_ptr<TvdxSqliteRows> Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error);
+    // would give. db must be an open connection of the SQLite driver, with no
+    // statement of its own under way. With checkPages, the tables the query
+    // reads are checked first (above).
+    static std::unique_ptr<TvdxSqliteRows> Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error,
+                                                bool checkPages);
     ~TvdxSqliteRows();
     TvdxSqliteRows(const TvdxSqliteRows &) = delete;
     TvdxSqliteRows &operator=(const TvdxSqliteRows &) = delete;
@@ -40,6 +50,9 @@ private:
     TvdxSqliteRows() = default;
     QVariant value(int column) const;
     QSqlError error(const char *what, QSqlError::ErrorType type, int code) const;
+    // quick_check of what the statement reads (vdxSqliteRows_check.cpp);
+    // invalid when it is sound.
+    QSqlError checkPages() const;
     // One step: a row waits, or the end (and an error) is kept for Next.
     void step();
 

@@ -39,13 +39,37 @@ struct VfsCall<Method> {
     static R call(sqlite3_vfs *, A... a) { return (s_wholePagesRoot->*Method)(s_wholePagesRoot, a...); }
 };
 
+// Whether a file whose first page is `page` ends inside a page. The pages
+// are those the header counts, where the write that stored the count stored
+// the change counter beside it (as every SQLite since 2010 does): bytes after
+// the last of them (a tail that a copy appended) are no part of the database.
+// Without such a count the file's length is all there is to go by.
+bool endsInsideAPage(sqlite3_file *real, const unsigned char *page, int pageSize)
+{
+    // The page size as the header stores it: 1 stands for 65536. A read of
+    // another size came before SQLite knew the file's.
+    const int stored = page[16] << 8 | page[17];
+    if ((stored == 1 ? 65536 : stored) != pageSize)
+        return false;
+    sqlite3_int64 size = 0;
+    if (real->pMethods->xFileSize(real, &size) != SQLITE_OK)
+        return false;
+    const auto be32 = [page](int at) {
+        return quint32(page[at]) << 24 | quint32(page[at + 1]) << 16 | quint32(page[at + 2]) << 8 | page[at + 3];
+    };
+    const quint32 pages = be32(28);
+    if (pages != 0 && be32(24) == be32(92))
+        return size < sqlite3_int64(pages) * pageSize;
+    return size % pageSize != 0;
+}
+
 // Fewer bytes than asked for: SQLite would take zeros for the rest. A file
 // that begins as a database is one cut short; an empty file or one that is
 // no database is left for SQLite to name. And as a read starts with the first
-// page (SQLite holding the file's lock), a file that ends inside a page is
-// one cut short, whichever pages the query goes on to read. (A file that
-// ends where a page ends but holds fewer pages than its header counts is
-// SQLite's own find.)
+// page (SQLite holding the file's lock), a file that ends inside one of its
+// pages is one cut short, whichever pages the query goes on to read. (A file
+// that ends where a page ends but holds fewer pages than its header counts
+// is SQLite's own find.)
 int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
 {
     auto *w = reinterpret_cast<WholePagesFile *>(f);
@@ -61,9 +85,8 @@ int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
         return rc;
     }
     // The first page (pages are 512 bytes or more; the header alone is read as 100).
-    sqlite3_int64 size = 0;
-    if (rc == SQLITE_OK && offset == 0 && amount >= 512 && real->pMethods->xFileSize(real, &size) == SQLITE_OK &&
-        size % amount != 0)
+    if (rc == SQLITE_OK && offset == 0 && amount >= 512 &&
+        endsInsideAPage(real, static_cast<const unsigned char *>(buffer), amount))
         return SQLITE_CORRUPT;
     return rc;
 }

@@ -3,7 +3,8 @@
 // on: rows come back with zeros and empty texts in place of their values.
 // A file opened through vdxSqliteWholePagesUri fails such a read as a
 // damaged database (SQLITE_CORRUPT) instead, so no row is made of it; a
-// file that ends inside a page fails every read, whichever pages it reads.
+// file that ends inside one of the pages its header counts fails every read,
+// whichever pages it reads. Bytes after the last of them are left alone.
 #pragma once
 #include <QString>
 

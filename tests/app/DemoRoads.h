@@ -69,15 +69,17 @@ protected:
         QFile::setPermissions(databaseFile, QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    // Export - Print hands its PDF to a script that copies it (python3).
+    // Export - Print hands its PDF to a script that copies it (python3): a
+    // [Scripts] section added to the settings file.
     void configureCopyScript()
     {
         const QString copy = dir.file(QStringLiteral("copy.py"));
         ASSERT_TRUE(vdtest::writeFile(copy, "import shutil, sys\nshutil.copyfile(sys.argv[1], sys.argv[2])\n"));
-        ASSERT_TRUE(vdtest::writeFile(configPath(), QStringLiteral("[Scripts]\nInterpreter=python3\nSecondScript=%1\n"
-                                                                   "ReportPDF=%2\n")
-                                                        .arg(copy, dir.file(QStringLiteral("out/Report.pdf")))
-                                                        .toUtf8()));
+        const QByteArray before = QFileInfo::exists(configPath()) ? vdtest::readFile(configPath()) : QByteArray();
+        ASSERT_TRUE(vdtest::writeFile(configPath(), before + QStringLiteral("[Scripts]\nInterpreter=python3\n"
+                                                                            "SecondScript=%1\nReportPDF=%2\n")
+                                                                 .arg(copy, dir.file(QStringLiteral("out/Report.pdf")))
+                                                                 .toUtf8()));
     }
 
     static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }

@@ -5,6 +5,7 @@
 #include "export/pdf/PdfTools.h"
 #include "report/vdxDBSet.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QThread>
@@ -487,7 +489,8 @@ TEST_F(RemoteDatabase, CountingWhileTheRowsArriveKeepsTheRead)
 }
 
 // Jobs over data set 4, on a table of their own that holds the codes A-1,
-// B-2 and C-3 at the start.
+// B-2 and C-3 at the start. Export - Print runs the window's own report,
+// here a label per code.
 class RemoteJobs : public RemoteDatabase, public ::testing::WithParamInterface<DemoJob> {
 protected:
     void SetUp() override
@@ -497,6 +500,8 @@ protected:
             return;
         if (const QString missing = vdtest::PdfToolsMissing(); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
+        if (GetParam() == DemoJob::ExportPrint && QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            GTEST_SKIP() << "python3 is not installed";
         QString error;
         ASSERT_TRUE(runOnServer({QStringLiteral("DROP TABLE IF EXISTS FreshCodes"),
                                  QStringLiteral("CREATE TABLE FreshCodes (COD varchar(20))"),
@@ -504,6 +509,8 @@ protected:
                                 &error))
             << error.toStdString();
         writeConfig(g_server->Password(), QStringLiteral("Table=FreshCodes"));
+        if (GetParam() == DemoJob::ExportPrint)
+            ASSERT_NO_FATAL_FAILURE(configureCopyScript());
         reportFile = dir.file(QStringLiteral("codes.vd3"));
         ASSERT_TRUE(vdtest::writeFile(reportFile, codeLabelTemplate()));
     }
@@ -521,9 +528,24 @@ protected:
     {
         TfrmZPL &w = openForJobs();
         EXPECT_EQ(messages(), QStringList{"Connected to the remote database successfully!"});
+        if (GetParam() == DemoJob::ExportPrint) {
+            QBuffer own;
+            own.setData(codeLabelTemplate());
+            own.open(QIODevice::ReadOnly);
+            w.Report()->LoadFromStream(own);
+        }
         if (GetParam() != DemoJob::SelectReportPdf)
             choose(w);
         return w;
+    }
+
+    // A label for each code the table holds at the start, and nothing said.
+    static void expectEveryCode(const DemoMade &made)
+    {
+        EXPECT_TRUE(made.said.isEmpty()) << made.said.join('\n').toStdString();
+        EXPECT_EQ(made.units, 3);
+        for (const char *code : {"A-1", "B-2", "C-3"})
+            EXPECT_TRUE(made.text.contains(QString::fromLatin1(code))) << code;
     }
 };
 
@@ -575,15 +597,25 @@ TEST_P(RemoteJobs, AServerStoppedBetweenJobsMakesNothingAndOnceItIsBackTheNextJo
         if (g_server->Running())
             g_server->Stop();
         ASSERT_TRUE(g_server->Restart()) << g_server->SkipReason().toStdString();
-        const DemoMade back = run(w, GetParam());
-        EXPECT_TRUE(back.said.isEmpty()) << back.said.join('\n').toStdString();
-        EXPECT_EQ(back.units, 3);
-        for (const char *code : {"A-1", "B-2", "C-3"})
-            EXPECT_TRUE(back.text.contains(QString::fromLatin1(code))) << code;
+        expectEveryCode(run(w, GetParam()));
     }
+}
+
+// A query whose range begins at the row it stands on is read again in
+// place at every job (refreshed, not opened afresh): after the server went
+// and came back while the window sat idle, the next job connects again and
+// makes every label, as a job over a query opened afresh does.
+TEST_P(RemoteJobs, AQueryReadFromItsCurrentRowConnectsAgainAfterTheServerCameBack)
+{
+    TfrmZPL &w = openOnCodes();
+    w.Data()->DataSet(4)->SetRangeBegin(TvdxDataSet::rbCurrent);
+    expectEveryCode(run(w, GetParam()));
+    g_server->Stop();
+    ASSERT_TRUE(g_server->Restart()) << g_server->SkipReason().toStdString();
+    expectEveryCode(run(w, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, RemoteJobs,
                          ::testing::Values(DemoJob::Print, DemoJob::ShowZpl, DemoJob::SelectReportPdf,
-                                           DemoJob::ShowReport),
+                                           DemoJob::ShowReport, DemoJob::ExportPrint),
                          [](const ::testing::TestParamInfo<DemoJob> &info) { return std::string(demoJobName(info.param)); });

@@ -1,10 +1,18 @@
 // Ways an SQLite file is damaged: cut short as `head -c` leaves it (inside
 // its last page, where SQLite would read the missing bytes as zeros, at the
 // end of a page, inside its first page or its header), or a page overwritten
-// with garbage. Each is done in place, to a file of several pages.
+// with garbage. Each is done in place, to a file of several pages. And damage
+// inside a page of a table, which SQLite alone reads as rows of zeros: a
+// sector of the table's leaf or interior pages overwritten (as a disk that
+// lost a sector leaves it, or `dd ... conv=notrunc`), in the demo's tables
+// of 2,000 detail lines.
 #pragma once
+#include "common/TestSupport.h"
+
 #include <QFile>
 #include <QList>
+#include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 #include <QtEndian>
@@ -60,6 +68,120 @@ inline bool damageSqlite(const QString &file, const SqliteDamage &damage)
     for (char &c : garbage)
         c = char(random.bounded(256));
     return f.seek(at) && f.write(garbage) == page && f.flush();
+}
+
+// A sector (512 bytes) of a page of DetailTable overwritten: the second one
+// of its middle leaf page (among rows), or the last one of its middle interior
+// page (where its cells are), with zeros or with random bytes.
+struct SqlitePageDamage {
+    const char *name;
+    int pageSize;
+    bool interior;
+    bool random;
+};
+
+inline void PrintTo(const SqlitePageDamage &damage, std::ostream *os) { *os << damage.name; }
+
+inline const QList<SqlitePageDamage> &sqlitePageDamages()
+{
+    static const QList<SqlitePageDamage> damages = {
+        {"Leaf1024Zeros", 1024, false, false},      {"Leaf1024Random", 1024, false, true},
+        {"Interior1024Zeros", 1024, true, false},   {"Interior1024Random", 1024, true, true},
+        {"Leaf4096Zeros", 4096, false, false},      {"Leaf4096Random", 4096, false, true},
+        {"Interior4096Zeros", 4096, true, false},   {"Interior4096Random", 4096, true, true},
+        {"Leaf65536Zeros", 65536, false, false},    {"Leaf65536Random", 65536, false, true},
+        {"Interior65536Zeros", 65536, true, false}, {"Interior65536Random", 65536, true, true},
+    };
+    return damages;
+}
+
+// The sqlite3 shell's answer to a query, one line per row ("" when it failed).
+inline QString sqliteAnswer(const QString &file, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+    if (!p.waitForFinished(kEventDeadlineMs) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The demo's two tables, with 2,000 detail lines (each with its EAN-13) in
+// pages of pageSize bytes, made by the sqlite3 shell once per process and
+// size. Empty when it could not be made.
+inline QString detailsOf2000Rows(int pageSize)
+{
+    static TempDir dir;
+    static QMap<int, QString> made;
+    if (const auto it = made.constFind(pageSize); it != made.constEnd())
+        return *it;
+    const QString file = dir.file(QStringLiteral("details-%1.sqlite").arg(pageSize));
+    QByteArray sql = "PRAGMA page_size=" + QByteArray::number(pageSize) + ";\n";
+    // The sample's tables as they are made.
+    QByteArray sample = readFile(QStringLiteral(VD_SOURCE_DIR "/samples/products.sql"));
+    sql += sample.left(sample.indexOf("INSERT INTO"));
+    sql += "INSERT INTO HeaderTable VALUES (1, 'Brightwell Electrical Ltd', '14 Foundry Lane', 'INV-1', '2023-03-14'),"
+           " (2, 'Northgate Installations', '3 Harbour Road', 'INV-2', '2023-03-21');\nBEGIN;\n";
+    for (int i = 1; i <= 2000; ++i) {
+        const QByteArray digits = "4006381" + QByteArray::number(10000 + i).rightJustified(5, '0');
+        int sum = 0;
+        for (int d = 0; d < 12; ++d)
+            sum += (digits[d] - '0') * (d % 2 ? 3 : 1);
+        const QByteArray code = digits.left(7) + '-' + digits.mid(7) + '-' + QByteArray::number((10 - sum % 10) % 10);
+        sql += QStringLiteral("INSERT INTO DetailTable VALUES (%1, %2, %3, 'Item %1 of the list', %4, 1.25, %5, '%6');\n")
+                   .arg(i)
+                   .arg(1 + i % 2)
+                   .arg(1 + (i - 1) % 20)
+                   .arg(1 + i % 17)
+                   .arg(QString::number((1 + i % 17) * 1.25, 'f', 2), QString::fromLatin1(code))
+                   .toUtf8();
+    }
+    sql += "COMMIT;\n";
+    if (!runSqlite(file, sql))
+        return QString();
+    made.insert(pageSize, file);
+    return file;
+}
+
+// Overwrites a sector of the middle leaf (or interior) page of the b-tree
+// `tree` (a table or an index) in the file, in place, as damage says (its
+// page size the file's). False when it could not.
+inline bool overwriteSector(const QString &file, const QString &tree, const SqlitePageDamage &damage)
+{
+    const QStringList pages =
+        sqliteAnswer(file, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' "
+                                          "ORDER BY pageno")
+                               .arg(tree, QLatin1String(damage.interior ? "internal" : "leaf")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    if (pages.isEmpty())
+        return false;
+    const qint64 page = pages[pages.size() / 2].toLongLong();
+    const int sector = damage.interior ? damage.pageSize / 512 - 1 : 1;
+    QByteArray bytes(512, '\0');
+    if (damage.random) {
+        QRandomGenerator random(quint32(damage.pageSize));
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+    }
+    QFile f(file);
+    return page >= 1 && f.open(QIODevice::ReadWrite) && f.seek((page - 1) * damage.pageSize + sector * 512) &&
+           f.write(bytes) == 512 && f.flush();
+}
+
+// A copy of detailsOf2000Rows(damage.pageSize) at file (written over what is
+// there, in place: a reader of the file may hold it open), with a sector of
+// DetailTable overwritten. False when it could not be made so.
+inline bool damageSqlitePage(const QString &file, const SqlitePageDamage &damage)
+{
+    const QString clean = detailsOf2000Rows(damage.pageSize);
+    if (clean.isEmpty())
+        return false;
+    const QByteArray content = readFile(clean);
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush())
+            return false;
+    }
+    return overwriteSector(file, QStringLiteral("DetailTable"), damage);
 }
 
 } // namespace vdtest

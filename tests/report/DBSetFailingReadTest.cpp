@@ -120,25 +120,47 @@ TEST_F(FailingRead, ALockThatOutlastsTheWaitOrAStopIsNamedWithTheFile)
     EXPECT_EQ(rows, 2000);
 }
 
-// A read that fails half way closes the query: the rows read are not the
-// result (no count, no end of rows, no row), and the next Open reads from the
-// first row again, failing the same way, or giving every row once the file
-// is whole.
+// A read that fails half way (on a value the query cannot compute) closes
+// the query: the rows read are not the result (no count, no end of rows, no
+// row), and the next Open reads from the first row again, failing the same
+// way, or giving every row once the value is mended.
 TEST_F(FailingRead, AReadThatBreaksOffLeavesNothingAndTheNextOpenReadsAgain)
 {
-    const QByteArray page = damage();
+    ASSERT_TRUE(runSqlite(file, "UPDATE t SET n = -9223372036854775808 WHERE n = 1000;\n"));
+    query.SetSQL(QStringLiteral("SELECT abs(n) AS n, s FROM t ORDER BY rowid"));
     auto [rows, error] = readAll(query);
-    EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, 2000);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Database file is damaged: %1").arg(file))) << error.toStdString();
+    EXPECT_EQ(rows, 999);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Query on %1 failed (integer overflow").arg(file))) << error.toStdString();
     EXPECT_FALSE(query.Active());
     EXPECT_EQ(query.RecordCount(), 0);
     EXPECT_TRUE(query.Eof());
     EXPECT_EQ(query.FieldByName(QStringLiteral("n"))->RawValue(), QVariant());
 
-    const int before = rows;
     std::tie(rows, error) = readAll(query);
-    EXPECT_EQ(rows, before);
+    EXPECT_EQ(rows, 999);
+    EXPECT_FALSE(error.isEmpty());
+
+    ASSERT_TRUE(runSqlite(file, "UPDATE t SET n = 1000 WHERE rowid = 1000;\n"));
+    std::tie(rows, error) = readAll(query);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(rows, 2000);
+}
+
+// A damaged page of the table is found before the first row (the table's
+// pages are checked as the read starts): no row, nothing kept, the same
+// failure at the next Open, every row once the page is mended.
+TEST_F(FailingRead, ADamagedPageFailsTheReadBeforeItsFirstRow)
+{
+    const QByteArray page = damage();
+    auto [rows, error] = readAll(query);
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Database file is damaged: %1").arg(file))) << error.toStdString();
+    EXPECT_FALSE(query.Active());
+    EXPECT_EQ(query.RecordCount(), 0);
+    EXPECT_TRUE(query.Eof());
+
+    std::tie(rows, error) = readAll(query);
+    EXPECT_EQ(rows, 0);
     EXPECT_FALSE(error.isEmpty());
 
     mend(page);

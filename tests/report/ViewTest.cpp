@@ -5,6 +5,7 @@
 #include "core/vdxVariables.h"
 #include "platform/QPainterCanvas.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_memo.h"
 #include "tests/common/TestSupport.h"
 #include "tests/report/ViewSheet.h"
 

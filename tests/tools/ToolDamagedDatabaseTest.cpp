@@ -1,13 +1,19 @@
-// A damaged database file, cut short at several lengths or with a page
-// overwritten with garbage, fails every tool that reads it with "Database
-// file is damaged" and the file's name: no label file, PDF or picture is
-// written and no print job is sent, where SQLite alone would have read the
-// missing part of a page as zeros.
+// A damaged database file, cut short at several lengths, with a page
+// overwritten with garbage or with a sector of a table's page overwritten,
+// fails every tool that reads it with "Database file is damaged" and the
+// file's name: no label file, PDF or picture is written and no print job is
+// sent, where SQLite alone would have read the missing part of a page, or
+// the cells a sector held, as zeros. A sound file with bytes after its last
+// page prints as it did without them, and a database that is no file (a
+// FIFO, a device) is refused at once.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/CupsServer.h"
 #include "common/DamagedSqlite.h"
+#include "common/PdfPages.h"
 #include "common/TestSupport.h"
+
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,3 +84,125 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedDatabase, ::testing::ValuesIn(vdtest::s
                          [](const ::testing::TestParamInfo<vdtest::SqliteDamage> &info) {
                              return std::string(info.param.name);
                          });
+
+// A sector of DetailTable's leaf or interior page overwritten, in several
+// page sizes: each tool says the file is damaged before it makes anything
+// (vd-zpl's labels go to a file and a queue in one run).
+class DamageInsideAPage : public ::testing::TestWithParam<vdtest::SqlitePageDamage> {};
+
+TEST_P(DamageInsideAPage, EveryToolSaysSoAndMakesNothing)
+{
+    vdtest::CupsServer &server = vdtest::CupsServer::Shared();
+    ASSERT_TRUE(server.Ok()) << server.SkipReason().toStdString();
+    vdtest::TempDir dir;
+    const QString db = dir.file(QStringLiteral("products.sqlite"));
+    ASSERT_TRUE(vdtest::damageSqlitePage(db, GetParam()));
+    const QString says = QStringLiteral("Database file is damaged: %1").arg(db);
+    const QStringList data = {"--db", db, "--dataset", QString::fromUtf8(kDetails)};
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), server.Server());
+    const struct {
+        const char *tool;
+        QStringList args;
+        const char *file; // what it would write
+    } runs[] = {
+        {"vd-zpl", QStringList{product, "-o", dir.file("out.zpl"), "-P", "A-Printer"} + data, "out.zpl"},
+        {"vd-export", QStringList{product, "--pdf", dir.file("out.pdf")} + data, "out.pdf"},
+        {"vd-prepare", QStringList{product, "--eval", "<vdxDBDataset1.\"Description\">"} + data, nullptr},
+    };
+    const qsizetype jobs = server.Jobs().size();
+    server.ClearReceived();
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.tool);
+        const ToolRun r = runTool(QString::fromLatin1(run.tool), run.args, env);
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        if (run.file)
+            EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(run.file))));
+    }
+    EXPECT_EQ(server.Jobs().size(), jobs);
+    EXPECT_TRUE(server.Received().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sectors, DamageInsideAPage, ::testing::ValuesIn(vdtest::sqlitePageDamages()),
+                         [](const ::testing::TestParamInfo<vdtest::SqlitePageDamage> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Bytes after the last page the header counts (a copy that appended some)
+// are no damage: the labels and the PDF are those of the file without them.
+TEST(DatabaseWithATail, PrintsAsTheOriginal)
+{
+    if (const QString missing = vdtest::PdfToolsMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    vdtest::TempDir dir;
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    struct Made {
+        QByteArray zpl;
+        QList<vdtest::PdfPage> pages;
+    };
+    const auto print = [&](const QString &name, const QByteArray &tail) {
+        const QString db = dir.file(name + QStringLiteral(".sqlite"));
+        EXPECT_TRUE(vdtest::writeFile(db, vdtest::readFile(sampleDatabase()) + tail));
+        const QStringList data = {"--db", db, "--dataset", QString::fromUtf8(kDetails)};
+        Made made;
+        const QString zpl = dir.file(name + QStringLiteral(".zpl")), pdf = dir.file(name + QStringLiteral(".pdf"));
+        ToolRun r = runTool(QStringLiteral("vd-zpl"), QStringList{product, "-o", zpl} + data);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        r = runTool(QStringLiteral("vd-export"), QStringList{product, "--pdf", pdf} + data);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        made.zpl = vdtest::readFile(zpl);
+        made.pages = vdtest::readPdfPages(pdf);
+        return made;
+    };
+    const Made original = print(QStringLiteral("original"), QByteArray());
+    ASSERT_EQ(original.zpl.count("^XZ"), 12);
+    ASSERT_EQ(original.pages.size(), 12);
+    for (const QByteArray &tail : {QByteArray("0123456789"), QByteArray(5000, '\0')}) {
+        SCOPED_TRACE(tail.size());
+        const Made tailed = print(QStringLiteral("tail%1").arg(tail.size()), tail);
+        EXPECT_EQ(tailed.zpl, original.zpl);
+        ASSERT_EQ(tailed.pages.size(), original.pages.size());
+        for (qsizetype i = 0; i < original.pages.size(); ++i) {
+            QStringList want, got;
+            for (const vdtest::PdfWord &w : original.pages[i].words)
+                want << w.text;
+            for (const vdtest::PdfWord &w : tailed.pages[i].words)
+                got << w.text;
+            EXPECT_EQ(got, want) << "page " << i + 1;
+        }
+    }
+}
+
+// A database that is no regular file is named at once, as a folder is: a
+// FIFO would have the tool wait for a writer for good, a device give its
+// bytes (zeros, nothing) as the file's.
+TEST(DatabaseThatIsNoFile, IsRefusedAtOnceByName)
+{
+    vdtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("products.sqlite"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    const struct {
+        const char *db;
+        const char *kind;
+    } cases[] = {{nullptr, "a FIFO"}, {"/dev/zero", "a device"}, {"/dev/null", "a device"}};
+    for (const auto &c : cases) {
+        const QString db = c.db ? QString::fromLatin1(c.db) : fifo;
+        SCOPED_TRACE(db.toStdString());
+        const QString says = QStringLiteral("Not an SQLite database: %1 (%2)").arg(db, QLatin1String(c.kind));
+        const QStringList data = {"--db", db, "--dataset", QString::fromUtf8(kDetails)};
+        for (const auto &[tool, args] : std::initializer_list<std::pair<const char *, QStringList>>{
+                 {"vd-zpl", QStringList{product, "-o", dir.file("out.zpl")} + data},
+                 {"vd-export", QStringList{product, "--pdf", dir.file("out.pdf")} + data},
+                 {"vd-prepare", QStringList{product, "--eval", "1"} + data}}) {
+            SCOPED_TRACE(tool);
+            const ToolRun r = runTool(QString::fromLatin1(tool), args);
+            EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out.zpl")));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out.pdf")));
+    }
+}

@@ -222,10 +222,11 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
         }
         TvdxSqlDataSet &q = add(b.name, databaseFile, sql);
         if (b.source != b.name || isQuery(b.source)) {
-            // A binding is tried at once, so a wrong query is named by its data set.
+            // A binding is tried at once, so a wrong query is named by its data
+            // set: run to its first row, without the check of the pages it
+            // reads, which the run's own read makes.
             try {
-                q.Open();
-                q.Close();
+                q.UpdateFieldDefs();
             } catch (const Exception &e) {
                 error = QStringLiteral("--dataset %1: %2").arg(b.name, e.message());
                 return false;

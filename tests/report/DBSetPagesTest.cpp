@@ -1,0 +1,243 @@
+// What a query makes of an SQLite file's pages, as the data set reads them:
+// a sector of a table's or an index's page overwritten fails every query that
+// reads that table (through a view, a join, a subquery, an index or a count)
+// before its first row, and no query of other tables; bytes after the last
+// page are no damage; a database that is no file is refused at once; and a
+// file that may be read only once a program that may write it has recovered
+// it, or only beside files its read-only folder cannot take, is named so.
+// The files are made by the sqlite3 shell.
+#include "common/DamagedSqlite.h"
+#include "common/SaveFaults.h"
+#include "common/TestSupport.h"
+#include "report/vdxDBSet.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using vdtest::runSqlite;
+
+struct Read {
+    QStringList rows; // the first column of each
+    QString error;
+};
+
+Read readAll(const QString &file, const QString &sql)
+{
+    TvdxSqlDataSet q;
+    q.SetDatabaseFile(file);
+    q.SetSQL(sql);
+    Read r;
+    try {
+        for (q.Open(); !q.Eof(); q.Next())
+            r.rows << q.Fields().value(0)->AsString();
+    } catch (const EvdxDatabaseError &e) {
+        r.error = e.message();
+    }
+    return r;
+}
+
+class DBSetPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            GTEST_SKIP() << "sqlite3 tool not installed";
+    }
+    vdtest::TempDir dir;
+};
+
+} // namespace
+
+// The damage found is in the table a query reads, or in one of its indexes;
+// a query that reads neither reads on. Each damaged file is read by every
+// query, which goes through whatever SQLite chose to read it by.
+TEST_F(DBSetPages, DamageFailsTheQueriesThatReadItsTableAndNoOther)
+{
+    const QString clean = dir.file(QStringLiteral("clean.sqlite"));
+    ASSERT_TRUE(QFile::copy(vdtest::detailsOf2000Rows(4096), clean));
+    ASSERT_TRUE(runSqlite(clean, "CREATE INDEX DetailByText ON DetailTable (Description);\n"
+                                 "CREATE VIEW Details AS SELECT DetailID, Description FROM DetailTable;\n"));
+    const struct {
+        const char *sql;
+        bool readsDetails;
+    } queries[] = {
+        {"SELECT DetailID FROM DetailTable ORDER BY DetailID", true},
+        {"SELECT count(*) FROM DetailTable", true},
+        {"SELECT DetailID FROM Details WHERE DetailID > 1990", true},
+        {"SELECT Description FROM DetailTable WHERE Description >= 'Item 1999'", true}, // the index alone
+        {"SELECT h.Company FROM HeaderTable h JOIN DetailTable d ON d.InvoiceID = h.InvoiceID WHERE d.DetailID = 7",
+         true},
+        {"WITH last AS (SELECT max(DetailID) AS n FROM DetailTable) SELECT n FROM last", true},
+        {"SELECT (SELECT count(*) FROM DetailTable) AS n", true},
+        {"SELECT InvoiceID FROM HeaderTable ORDER BY InvoiceID", false},
+        {"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", false},
+        {"VALUES (1), (2)", false},
+    };
+    QList<Read> sound;
+    for (const auto &q : queries) {
+        sound << readAll(clean, QString::fromUtf8(q.sql));
+        ASSERT_TRUE(sound.last().error.isEmpty()) << q.sql << ": " << sound.last().error.toStdString();
+    }
+    const struct {
+        const char *tree;
+        vdtest::SqlitePageDamage damage;
+    } damages[] = {
+        {"DetailTable", {"zeros in a leaf", 4096, false, false}},
+        {"DetailTable", {"random bytes in a leaf", 4096, false, true}},
+        {"DetailTable", {"zeros in an interior page", 4096, true, false}},
+        {"DetailByText", {"zeros in a leaf of the index", 4096, false, false}},
+    };
+    const QString file = dir.file(QStringLiteral("damaged.sqlite"));
+    for (const auto &d : damages) {
+        SCOPED_TRACE(d.damage.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(clean, file));
+        ASSERT_TRUE(vdtest::overwriteSector(file, QString::fromLatin1(d.tree), d.damage));
+        for (size_t i = 0; i < std::size(queries); ++i) {
+            SCOPED_TRACE(queries[i].sql);
+            const Read r = readAll(file, QString::fromUtf8(queries[i].sql));
+            if (queries[i].readsDetails) {
+                EXPECT_TRUE(r.rows.isEmpty());
+                EXPECT_TRUE(r.error.startsWith(QStringLiteral("Database file is damaged: %1 (").arg(file)))
+                    << r.error.toStdString();
+            } else {
+                EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+                EXPECT_EQ(r.rows, sound[qsizetype(i)].rows);
+            }
+        }
+    }
+}
+
+// Bytes after the last page the header counts (of any length) are no part
+// of the database; a file that ends inside one of its pages is cut short.
+TEST_F(DBSetPages, BytesAfterTheLastPageAreNoDamage)
+{
+    const QByteArray sample = vdtest::readFile(vdtest::detailsOf2000Rows(1024));
+    ASSERT_FALSE(sample.isEmpty());
+    const QString sql = QStringLiteral("SELECT CertificateCode FROM DetailTable ORDER BY DetailID");
+    const QString original = dir.file(QStringLiteral("original.sqlite"));
+    ASSERT_TRUE(vdtest::writeFile(original, sample));
+    const Read whole = readAll(original, sql);
+    ASSERT_EQ(whole.rows.size(), 2000) << whole.error.toStdString();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool cut;
+    } cases[] = {
+        {"ten bytes after", sample + "0123456789", false},
+        {"a page of zeros after", sample + QByteArray(1024, '\0'), false},
+        {"more than a page after", sample + QByteArray(3000, 'x'), false},
+        {"ten bytes short", sample.left(sample.size() - 10), true},
+        {"a page short", sample.left(sample.size() - 1024), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QStringLiteral("variant.sqlite"));
+        ASSERT_TRUE(vdtest::writeFile(file, c.bytes));
+        // Also a query whose pages are all there: a cut file fails every read.
+        for (const QString &query : {sql, QStringLiteral("SELECT Company FROM HeaderTable")}) {
+            const Read r = readAll(file, query);
+            if (c.cut) {
+                EXPECT_TRUE(r.error.startsWith(QStringLiteral("Database file is damaged: %1").arg(file)))
+                    << r.error.toStdString();
+                EXPECT_TRUE(r.rows.isEmpty());
+            } else {
+                EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+                EXPECT_EQ(r.rows, query == sql ? whole.rows : readAll(original, query).rows);
+            }
+        }
+    }
+}
+
+// A FIFO would have the read wait for a writer for good, a device give what
+// it gives as pages: each is refused by what it is, before anything reads it.
+TEST_F(DBSetPages, ADatabaseThatIsNoFileIsRefusedAtOnce)
+{
+    const QString fifo = dir.file(QStringLiteral("rows.sqlite"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.file(QStringLiteral("link.sqlite"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const struct {
+        QString file;
+        const char *kind;
+    } cases[] = {{fifo, "a FIFO"}, {link, "a FIFO"}, {"/dev/zero", "a device"}, {"/dev/null", "a device"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const Read r = readAll(c.file, QStringLiteral("SELECT 1"));
+        EXPECT_EQ(r.error.toStdString(),
+                  QStringLiteral("Not an SQLite database: %1 (%2)").arg(c.file, QLatin1String(c.kind)).toStdString());
+    }
+}
+
+// An interrupted write leaves a journal that SQLite must play back before
+// anyone reads the file, which a reader that may not write cannot do.
+TEST_F(DBSetPages, AFileThatNeedsRecoveryIsNamedSo)
+{
+    const QString source = dir.file(QStringLiteral("source.sqlite"));
+    const QString file = dir.file(QStringLiteral("hot.sqlite"));
+    // The journal is written out (and so hot) when the change outgrows a
+    // cache of two pages; the copies are taken while the write is under way.
+    ASSERT_TRUE(runSqlite(source, QStringLiteral(
+                                      "CREATE TABLE t (a INTEGER, b TEXT);\n"
+                                      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 500)\n"
+                                      "  INSERT INTO t SELECT i, printf('%0200d', i) FROM c;\n"
+                                      "PRAGMA cache_size = 2;\nBEGIN;\nUPDATE t SET a = a + 1;\n"
+                                      ".shell cp '%1' '%2' && cp '%1-journal' '%2-journal'\nROLLBACK;\n")
+                                      .arg(source, file)
+                                      .toUtf8()));
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-journal")));
+    const Read r = readAll(file, QStringLiteral("SELECT a FROM t"));
+    EXPECT_EQ(r.error.toStdString(), QStringLiteral("Database file needs recovery by a program that may write it: %1 "
+                                                    "(a write to it was interrupted and left %1-journal)")
+                                         .arg(file)
+                                         .toStdString());
+    EXPECT_TRUE(r.rows.isEmpty());
+    // A program that may write it plays the journal back; then it reads.
+    ASSERT_TRUE(runSqlite(file, "SELECT count(*) FROM t;\n"));
+    EXPECT_EQ(readAll(file, QStringLiteral("SELECT a FROM t")).rows.size(), 500);
+}
+
+// A database in WAL mode is read beside its -wal and -shm files: in a
+// read-only folder that has none of them yet (a file closed cleanly), or
+// only the -wal (a writer still at work when the file was copied), the read
+// says that the folder is read-only.
+TEST_F(DBSetPages, AWalDatabaseInAReadOnlyFolderIsNamedSo)
+{
+    vdtest::SmallDisk disk(4096);
+    const bool root = ::geteuid() == 0;
+    if (root && !disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString folder = root ? disk.path() : dir.file(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString closed = folder + QStringLiteral("/closed.sqlite");
+    const QString busy = folder + QStringLiteral("/open.sqlite");
+    const QString source = dir.file(QStringLiteral("source.sqlite"));
+    const QByteArray rows = "CREATE TABLE t (a INTEGER);\nINSERT INTO t VALUES (1), (2), (3);\n";
+    ASSERT_TRUE(runSqlite(closed, "PRAGMA journal_mode = WAL;\n" + rows));
+    ASSERT_TRUE(runSqlite(source, "PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\n" + rows +
+                                      QStringLiteral(".shell cp '%1' '%2' && cp '%1-wal' '%2-wal'\n")
+                                          .arg(source, busy)
+                                          .toUtf8()));
+    ASSERT_FALSE(QFile::exists(closed + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::exists(busy + QStringLiteral("-wal")));
+    ASSERT_FALSE(QFile::exists(busy + QStringLiteral("-shm")));
+    ASSERT_TRUE(root ? disk.setReadOnly(true) : QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    for (const QString &file : {closed, busy}) {
+        SCOPED_TRACE(file.toStdString());
+        const Read r = readAll(file, QStringLiteral("SELECT a FROM t"));
+        EXPECT_EQ(r.error.toStdString(), QStringLiteral("Database file cannot be read in its read-only folder: %1 (a "
+                                                        "database in WAL mode needs its -wal and -shm files beside it)")
+                                             .arg(file)
+                                             .toStdString());
+    }
+    // Where the files can be made, it reads.
+    ASSERT_TRUE(root ? disk.setReadOnly(false) : QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                                                  QFile::ExeOwner));
+    for (const QString &file : {closed, busy})
+        EXPECT_EQ(readAll(file, QStringLiteral("SELECT a FROM t")).rows, (QStringList{"1", "2", "3"}));
+}
