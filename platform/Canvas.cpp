@@ -379,7 +379,7 @@ QList<int> Canvas::CharAdvances(const QString &text) const
         return result;
     if (NeedsShaping(text)) {
         const CanvasFont &f = m_state.font;
-        return ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), {}, FontStretch())
+        return ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, ReadsRightToLeft(text), {}, FontStretch())
             .unitAdvances;
     }
     QRawFont raw = rawFontOf(m_state.font);
@@ -475,8 +475,8 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
     // Advances the caller did not give are the font's, in whole units.
     if (dx.size() < size_t(text.size()))
         divisor = 1;
-    const bool rtlReading = (options & ETO_RTLREADING) || (m_state.textAlign & TA_RTLREADING);
-    if (NeedsShaping(text) || (rtlReading && !text.isEmpty())) {
+    const bool rtl = ReadsRightToLeft(text, options);
+    if (NeedsShaping(text) || (rtl && !text.isEmpty())) {
         QVarLengthArray<int, 64> whole;
         if (divisor > 1) {
             whole = wholeAdvances(dx, divisor);
@@ -484,8 +484,7 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         }
         // Shaped clusters in visual order at the caller's advances.
         const ShapedText shaped =
-            ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, rtlReading || IsRightToLeftText(text),
-                      dx, FontStretch());
+            ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, rtl, dx, FontStretch());
         p.glyphs = shaped.glyphs;
         p.offsets = shaped.offsets;
         p.rises = shaped.rises;
@@ -560,6 +559,11 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         dv = p.ascent;
     p.origin = QPointF(ref.X + ux * du + vx * dv, ref.Y + uy * du + vy * dv);
     return p;
+}
+
+bool Canvas::ReadsRightToLeft(const QString &text, unsigned options) const
+{
+    return IsRightToLeftText(text, (options & ETO_RTLREADING) || (m_state.textAlign & TA_RTLREADING));
 }
 
 void Canvas::DrawTransparent(const TRect &dest, const QImage &image, const TRect &src, TColor transparentColor)

@@ -335,6 +335,10 @@ public:
     // paragraph; without it the first strong character decides.
     TextPlacement PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor = 1,
                             unsigned options = 0) const;
+    // Whether the text of an ExtTextOut call with these options reads as a
+    // right-to-left line here, as PlaceText lays it out and measuring
+    // measures it (options 0 for a text measured alone).
+    bool ReadsRightToLeft(const QString &text, unsigned options = 0) const;
 
     // ---- bitmaps ----
     // Source rectangle of the image stretched into dest with a raster operation.

@@ -43,14 +43,23 @@ struct ShapedText {
 // True when the text holds right-to-left or complex-script characters,
 // combining marks, or invisible format characters.
 bool NeedsShaping(const QString &text);
+// Whether c is a combining mark, one that goes with the character before
+// it: drawn over, under or around it (nonspacing and enclosing marks, the
+// selectors among them), or with spacing also beside it (spacing marks).
+// Every question whether a character is a mark asks this, so that drawing,
+// measuring, fallback and the exports take the same characters for marks.
+bool IsMark(char32_t c, bool spacing = false);
 // Default-ignorable format characters (joiners, direction marks and
 // controls, zero-width spaces): drawn as nothing, taking no room.
 bool IsInvisibleFormat(char32_t c);
 // The characters that only steer the reading direction (marks, embeddings,
 // overrides, isolates).
 bool IsDirectionControl(char32_t c);
-// Whether the first strong character reads right to left.
-bool IsRightToLeftText(const QString &text);
+// Whether a line of text reads right to left: where the caller asks for it
+// (rtlReading: the memo's or the call's flag), else where its first strong
+// character does. The canvas, the metafile recorder and the PDF export all
+// ask this, so that they lay a line out in the same direction.
+bool IsRightToLeftText(const QString &text, bool rtlReading = false);
 
 // Runs of one embedding level in logical order, as the bidirectional
 // algorithm resolves a paragraph of one level (explicit embeddings and
