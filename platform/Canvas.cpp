@@ -379,7 +379,7 @@ QList<int> Canvas::CharAdvances(const QString &text) const
         return result;
     if (NeedsShaping(text)) {
         const CanvasFont &f = m_state.font;
-        return ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, ReadsRightToLeft(text), {}, FontStretch())
+        return ShapeText(shaping(), f.name, f.weight, f.italic, emSize(f), text, ReadsRightToLeft(text), {}, FontStretch())
             .unitAdvances;
     }
     QRawFont raw = rawFontOf(m_state.font);
@@ -484,7 +484,7 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         }
         // Shaped clusters in visual order at the caller's advances.
         const ShapedText shaped =
-            ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, rtl, dx, FontStretch());
+            ShapeText(shaping(), f.name, f.weight, f.italic, emSize(f), text, rtl, dx, FontStretch());
         p.glyphs = shaped.glyphs;
         p.offsets = shaped.offsets;
         p.rises = shaped.rises;

@@ -83,6 +83,11 @@ struct ShapingFaces::Cache {
 ShapingFaces::ShapingFaces() = default;
 ShapingFaces::~ShapingFaces() = default;
 
+void ShapingFaces::Clear()
+{
+    m_cache.reset();
+}
+
 ShapingFaces::Cache &ShapingFaces::cache() const
 {
     if (!m_cache)

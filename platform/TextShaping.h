@@ -11,7 +11,8 @@
 #include <span>
 
 // The font files a canvas or a document shapes from, opened on first use and
-// kept by that owner for its life. Not shared between threads. A copy starts
+// kept by that owner for its life (a run of an export lends its own to the
+// canvases it draws views into). Not shared between threads. A copy starts
 // empty and opens the files again.
 class ShapingFaces {
 public:
@@ -19,6 +20,8 @@ public:
     ~ShapingFaces();
     ShapingFaces(const ShapingFaces &) : ShapingFaces() {}
     ShapingFaces &operator=(const ShapingFaces &) { return *this; }
+    // Lets go of the files read: the next use opens them again.
+    void Clear();
     struct Cache;
     Cache &cache() const;
 
