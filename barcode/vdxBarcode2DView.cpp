@@ -490,11 +490,11 @@ void TvdxBarcode2DView::GetScaleFactor(double &scaleX, double &scaleY)
     scaleX = scaleY = Zoom();
 }
 
-TvdxMetafile *TvdxBarcode2DView::GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY)
+TvdxMetafile *TvdxBarcode2DView::GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY, ShapingFaces *faces)
 {
     FitToSymbol();
     const double z = Zoom() > 0 ? Zoom() : 1;
-    return TvdxStretcheable::GetVectorGraphic(drawFill, aScaleX / z, aScaleY / z);
+    return TvdxStretcheable::GetVectorGraphic(drawFill, aScaleX / z, aScaleY / z, faces);
 }
 
 static const bool kBarcode2DViewRegistered = [] {

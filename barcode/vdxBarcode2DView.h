@@ -151,7 +151,7 @@ public:
     double CalcHeight() override;
     double DrawPart() override { return double(Height()); }
     void GetScaleFactor(double &scaleX, double &scaleY) override;
-    TvdxMetafile *GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY) override;
+    TvdxMetafile *GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY, ShapingFaces *faces) override;
     // Resizes the object to the symbol after snapping the rotation.
     void FitToSymbol();
     // A text read from a file is fitted here, once every setting is read.

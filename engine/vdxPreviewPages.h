@@ -8,6 +8,7 @@
 #include "core/vdxWriteWatch.h"
 #include "core/vdxXMLSerializer.h"
 #include "engine/vdxEnginePages.h"
+#include "platform/TextShaping.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxReportInputs.h"
 
@@ -471,6 +472,9 @@ private:
     // once instead of once per page built from it.
     QHash<const TvdxReportPage *, QByteArray> FSourcePageStreams;
     bool FKeepSourcePageStreams = false;
+    // While pages are exported: the font files memos drawn to learn their
+    // width shape from, read once for the run.
+    ShapingFaces FExportShaping;
     std::optional<ReusablePage> FLastBuilt; // the page last built while exporting
     std::optional<ReusablePage> FSparePage; // owned here, out of the cache
     QHash<const TvdxComponent *, StoredAttributes> FStoredAttributes;

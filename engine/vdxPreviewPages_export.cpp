@@ -216,6 +216,7 @@ void TvdxPreviewPages::exportObject(TvdxCustomExportFilter *filter, TvdxComponen
             // Drawing once lets the memo compute its width.
             QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
             QPainterCanvas canvas(scratch);
+            canvas.ShapeFrom(&FExportShaping);
             memo->Draw(canvas, 1, 1, 0, 0);
         }
     }
@@ -297,6 +298,7 @@ void TvdxPreviewPages::runPages(TvdxCustomExportFilter *filter, QSet<int> &pageN
     auto end = [&] {
         FKeepSourcePageStreams = false;
         FSourcePageStreams.clear();
+        FExportShaping.Clear();
         dropSparePage();
         FLastBuilt.reset();
         FStoredAttributes.clear();

@@ -379,7 +379,7 @@ QList<int> Canvas::CharAdvances(const QString &text) const
         return result;
     if (NeedsShaping(text)) {
         const CanvasFont &f = m_state.font;
-        return ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, IsRightToLeftText(text), {}, FontStretch(),
+        return ShapeText(shaping(), f.name, f.weight, f.italic, emSize(f), text, ReadsRightToLeft(text), {}, FontStretch(),
                          m_state.letterSpaced)
             .unitAdvances;
     }
@@ -476,8 +476,8 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
     // Advances the caller did not give are the font's, in whole units.
     if (dx.size() < size_t(text.size()))
         divisor = 1;
-    const bool rtlReading = (options & ETO_RTLREADING) || (m_state.textAlign & TA_RTLREADING);
-    if (NeedsShaping(text) || (rtlReading && !text.isEmpty())) {
+    const bool rtl = ReadsRightToLeft(text, options);
+    if (NeedsShaping(text) || (rtl && !text.isEmpty())) {
         QVarLengthArray<int, 64> whole;
         if (divisor > 1) {
             whole = wholeAdvances(dx, divisor);
@@ -485,8 +485,7 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         }
         // Shaped clusters in visual order at the caller's advances.
         const ShapedText shaped =
-            ShapeText(m_shaping, f.name, f.weight, f.italic, emSize(f), text, rtlReading || IsRightToLeftText(text),
-                      dx, FontStretch(), m_state.letterSpaced);
+            ShapeText(shaping(), f.name, f.weight, f.italic, emSize(f), text, rtl, dx, FontStretch(), m_state.letterSpaced);
         p.glyphs = shaped.glyphs;
         p.offsets = shaped.offsets;
         p.rises = shaped.rises;
@@ -561,6 +560,11 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
         dv = p.ascent;
     p.origin = QPointF(ref.X + ux * du + vx * dv, ref.Y + uy * du + vy * dv);
     return p;
+}
+
+bool Canvas::ReadsRightToLeft(const QString &text, unsigned options) const
+{
+    return IsRightToLeftText(text, (options & ETO_RTLREADING) || (m_state.textAlign & TA_RTLREADING));
 }
 
 void Canvas::DrawTransparent(const TRect &dest, const QImage &image, const TRect &src, TColor transparentColor)

@@ -343,6 +343,15 @@ public:
     // paragraph; without it the first strong character decides.
     TextPlacement PlaceText(int x, int y, const QString &text, std::span<const int> dx, int divisor = 1,
                             unsigned options = 0) const;
+    // Whether the text of an ExtTextOut call with these options reads as a
+    // right-to-left line here, as PlaceText lays it out and measuring
+    // measures it (options 0 for a text measured alone).
+    bool ReadsRightToLeft(const QString &text, unsigned options = 0) const;
+    // Shapes text from faces its caller keeps instead of the canvas's own:
+    // a run that draws view after view into canvases of their own (a
+    // metafile each) reads each font file once. Null goes back to the
+    // canvas's own. The faces must outlive the canvas.
+    void ShapeFrom(ShapingFaces *faces) { m_lentShaping = faces; }
 
     // ---- bitmaps ----
     // Source rectangle of the image stretched into dest with a raster operation.
@@ -377,9 +386,13 @@ protected:
     virtual void transformChanged() {}
 
 private:
+    ShapingFaces &shaping() const { return m_lentShaping ? *m_lentShaping : m_shaping; }
+
     CanvasKind m_kind;
-    // Faces of complex and right-to-left text this canvas has shaped.
+    // Faces of complex and right-to-left text this canvas has shaped, read
+    // on first use; unused while it shapes from faces lent to it.
     mutable ShapingFaces m_shaping;
+    ShapingFaces *m_lentShaping = nullptr;
     int m_ppiX;
     int m_ppiY;
 };

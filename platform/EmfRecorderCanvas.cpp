@@ -817,9 +817,10 @@ void EmfRecorderCanvas::ExtTextOut(int x, int y, unsigned options, const TRect *
         QList<int> adv = CharAdvances(text);
         for (size_t i = 0; i < dx.size() && i < size_t(text.size()); ++i)
             adv[qsizetype(i)] = dx[i];
-        // Text the canvas read right to left (its first strong character
-        // says so) says so to other players too.
-        const unsigned reading = IsRightToLeftText(text) ? ETO_RTLREADING : 0;
+        // Text the canvas read right to left (asked by the call or the text
+        // alignment, or its first strong character said so) says so to other
+        // players too.
+        const unsigned reading = ReadsRightToLeft(text, options) ? ETO_RTLREADING : 0;
         if (tp.glyphFonts.isEmpty())
             textRecord(x, y, options | reading, rect, text, adv, tp.origin, 0, tp.width, tp.ascent, tp.descent, tp.angle);
         else
@@ -856,7 +857,7 @@ void EmfRecorderCanvas::fallbackTextRecords(unsigned options, const TRect *rect,
     // numbers stand where they stood in the whole.
     const CanvasFont font = m_state.font;
     const unsigned align = m_state.textAlign;
-    const bool rtlParagraph = (options & ETO_RTLREADING) || (align & TA_RTLREADING) || IsRightToLeftText(text);
+    const bool rtlParagraph = ReadsRightToLeft(text, options);
     std::vector<int> level(size_t(n), rtlParagraph ? 1 : 0);
     for (const DirectionalRun &r : DirectionalRuns(text, rtlParagraph))
         std::fill(level.begin() + r.start, level.begin() + r.start + r.length, r.level);

@@ -1,5 +1,6 @@
 #include "platform/FontFallback.h"
 #include "platform/FontMap.h"
+#include "platform/TextShaping.h"
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -170,8 +171,7 @@ bool IsCombiningMark(char32_t ch)
     if (ch == 0x034F || (ch >= 0x17B4 && ch <= 0x17B5) || (ch >= 0x180B && ch <= 0x180F)
         || (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF))
         return false;
-    const QChar::Category category = QChar::category(ch);
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+    return IsMark(ch);
 }
 
 bool IsFontNeutral(char32_t ch)
@@ -180,14 +180,7 @@ bool IsFontNeutral(char32_t ch)
         return true;
     if ((ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF))
         return true;
-    switch (QChar::category(ch)) {
-    case QChar::Other_Format:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
+    return IsMark(ch) || QChar::category(ch) == QChar::Other_Format;
 }
 
 bool FamilyShapesCharacter(const QString &family, int weight, bool italic, char32_t ch)

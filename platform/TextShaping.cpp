@@ -83,6 +83,11 @@ struct ShapingFaces::Cache {
 ShapingFaces::ShapingFaces() = default;
 ShapingFaces::~ShapingFaces() = default;
 
+void ShapingFaces::Clear()
+{
+    m_cache.reset();
+}
+
 ShapingFaces::Cache &ShapingFaces::cache() const
 {
     if (!m_cache)
@@ -317,8 +322,17 @@ bool ContinuesCluster(const QString &text, qsizetype i)
         u = QChar::surrogateToUcs4(c, text[i + 1]);
     if (u == 0x200C || u == 0x200D || (u >= 0x1F3FB && u <= 0x1F3FF))
         return true;
-    const QChar::Category k = QChar::category(u);
-    return k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing;
+    return IsMark(u, true);
+}
+
+bool IsMark(char32_t c, bool spacing)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing: return true;
+    case QChar::Mark_SpacingCombining: return spacing;
+    default: return false;
+    }
 }
 
 bool NeedsShaping(const QString &text)
@@ -329,8 +343,7 @@ bool NeedsShaping(const QString &text)
             continue;
         // A combining mark stands where the face's tables put it on its
         // letter, which plain advances do not say.
-        const QChar::Category k = c.category();
-        if (k == QChar::Mark_NonSpacing || k == QChar::Mark_Enclosing)
+        if (IsMark(c.unicode()))
             return true;
         if (c.unicode() < 0x0590 && c.unicode() != 0x034F)
             continue;
@@ -353,8 +366,10 @@ bool IsDirectionControl(char32_t c)
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool IsRightToLeftText(const QString &text)
+bool IsRightToLeftText(const QString &text, bool rtlReading)
 {
+    if (rtlReading)
+        return true;
     for (QChar c : text) {
         const QChar::Direction d = c.direction();
         if (isRtl(d))

@@ -11,7 +11,8 @@
 #include <span>
 
 // The font files a canvas or a document shapes from, opened on first use and
-// kept by that owner for its life. Not shared between threads. A copy starts
+// kept by that owner for its life (a run of an export lends its own to the
+// canvases it draws views into). Not shared between threads. A copy starts
 // empty and opens the files again.
 class ShapingFaces {
 public:
@@ -19,6 +20,8 @@ public:
     ~ShapingFaces();
     ShapingFaces(const ShapingFaces &) : ShapingFaces() {}
     ShapingFaces &operator=(const ShapingFaces &) { return *this; }
+    // Lets go of the files read: the next use opens them again.
+    void Clear();
     struct Cache;
     Cache &cache() const;
 
@@ -43,14 +46,23 @@ struct ShapedText {
 // True when the text holds right-to-left or complex-script characters,
 // combining marks, or invisible format characters.
 bool NeedsShaping(const QString &text);
+// Whether c is a combining mark, one that goes with the character before
+// it: drawn over, under or around it (nonspacing and enclosing marks, the
+// selectors among them), or with spacing also beside it (spacing marks).
+// Every question whether a character is a mark asks this, so that drawing,
+// measuring, fallback and the exports take the same characters for marks.
+bool IsMark(char32_t c, bool spacing = false);
 // Default-ignorable format characters (joiners, direction marks and
 // controls, zero-width spaces): drawn as nothing, taking no room.
 bool IsInvisibleFormat(char32_t c);
 // The characters that only steer the reading direction (marks, embeddings,
 // overrides, isolates).
 bool IsDirectionControl(char32_t c);
-// Whether the first strong character reads right to left.
-bool IsRightToLeftText(const QString &text);
+// Whether a line of text reads right to left: where the caller asks for it
+// (rtlReading: the memo's or the call's flag), else where its first strong
+// character does. The canvas, the metafile recorder and the PDF export all
+// ask this, so that they lay a line out in the same direction.
+bool IsRightToLeftText(const QString &text, bool rtlReading = false);
 
 // Runs of one embedding level in logical order, as the bidirectional
 // algorithm resolves a paragraph of one level (explicit embeddings and

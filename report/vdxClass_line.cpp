@@ -147,7 +147,7 @@ bool TvdxCustomLineView::IsInRect(const TvdRectF &rect) const
     return TvdxView::IsInRect(rect);
 }
 
-TvdxMetafile *TvdxCustomLineView::GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY)
+TvdxMetafile *TvdxCustomLineView::GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY, ShapingFaces *faces)
 {
     const long double l = Left(), t = Top(), w = Width(), h = Height();
     if (w < 0) {
@@ -160,7 +160,7 @@ TvdxMetafile *TvdxCustomLineView::GetVectorGraphic(bool drawFill, double aScaleX
     }
     TvdxMetafile *mf = nullptr;
     try {
-        mf = TvdxView::GetVectorGraphic(drawFill, aScaleX, aScaleY);
+        mf = TvdxView::GetVectorGraphic(drawFill, aScaleX, aScaleY, faces);
     } catch (...) {
         SetBounds(l, t, w, h);
         throw;

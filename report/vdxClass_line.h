@@ -51,7 +51,7 @@ public:
     QString Diff(TvdxComponent *aComponent) override;
     bool IsContain(double x, double y) const override;
     bool IsInRect(const TvdRectF &rect) const override;
-    TvdxMetafile *GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY) override;
+    TvdxMetafile *GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY, ShapingFaces *faces) override;
     QString GetDescription() const override;
 
 private:

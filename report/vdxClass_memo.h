@@ -217,8 +217,9 @@ public:
             rare().vc = vc;
     }
     // Draws the view once on a scratch bitmap with a recorder attached and
-    // answers the recorder (the caller owns it).
-    TVectorCanvas *GetVectorCanvas();
+    // answers the recorder (the caller owns it); the text shaped from faces
+    // (an export run's), or from the scratch canvas's own when null.
+    TVectorCanvas *GetVectorCanvas(ShapingFaces *faces = nullptr);
 
     // Set by the prepared pages before drawing.
     void SetTotalPages(int v) { m_totalPages = v; }

@@ -246,11 +246,12 @@ QStringList TvdxCustomMemoView::ShownLines()
     return lines.mid(from, fit);
 }
 
-TVectorCanvas *TvdxCustomMemoView::GetVectorCanvas()
+TVectorCanvas *TvdxCustomMemoView::GetVectorCanvas(ShapingFaces *faces)
 {
     auto vc = std::make_unique<TVectorCanvas>();
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainterCanvas canvas(scratch);
+    canvas.ShapeFrom(faces);
     SetVectorCanvas(vc.get());
     try {
         Draw(canvas, 1, 1, 0, 0);

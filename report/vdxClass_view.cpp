@@ -371,7 +371,7 @@ void TvdxView::DrawHighlight(Canvas &canvas, double, double, double, double, TCo
     }
 }
 
-TvdxMetafile *TvdxView::GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY)
+TvdxMetafile *TvdxView::GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY, ShapingFaces *faces)
 {
     auto *mf = new TvdxMetafile();
     m_objAsMetafile = true;
@@ -393,6 +393,7 @@ TvdxMetafile *TvdxView::GetVectorGraphic(bool drawFill, double aScaleX, double a
         mf->SetWidth(std::max(1, vdxRoundPx((dx + double(Width())) * ssx * aScaleX) + extra));
         mf->SetHeight(std::max(1, vdxRoundPx((dy + double(Height())) * ssy * aScaleY) + extra));
         Canvas &c = mf->GetCanvas();
+        c.ShapeFrom(faces);
         DrawClipped(c, aScaleX, aScaleY, aScaleX * (dx / 2 - double(AbsLeft())), aScaleY * (dy / 2 - double(AbsTop())));
         mf->ReleaseCanvas();
     } catch (...) {

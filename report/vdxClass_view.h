@@ -15,6 +15,7 @@ class TvdxDataLink;
 class TvdxDataSet;
 class TvdxDataSetRef;
 class TvdxMetafile;
+class ShapingFaces;
 
 // When a view's content is completed: at once, or when a band, page, group,
 // data run or the report finishes.
@@ -204,9 +205,14 @@ public:
     }
     virtual void GetScaleFactor(double &scaleX, double &scaleY) { Q_UNUSED(scaleX) Q_UNUSED(scaleY) }
     virtual bool IsEMFExportable() { return m_allowVectorExport; }
-    // The view drawn into an enhanced metafile for vector exports (the caller owns it).
-    virtual TvdxMetafile *GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY);
-    TvdxMetafile *GetVectorGraphic(bool drawFill) { return GetVectorGraphic(drawFill, 1, 1); }
+    // The view drawn into an enhanced metafile for vector exports (the caller
+    // owns it); its text shaped from faces (an export run's, kept from view
+    // to view), or from the metafile canvas's own when null.
+    virtual TvdxMetafile *GetVectorGraphic(bool drawFill, double aScaleX, double aScaleY, ShapingFaces *faces);
+    TvdxMetafile *GetVectorGraphic(bool drawFill, ShapingFaces *faces = nullptr)
+    {
+        return GetVectorGraphic(drawFill, 1, 1, faces);
+    }
     // Drawing state of the last Draw.
     int FX() const { return m_fx; }
     int FY() const { return m_fy; }

@@ -477,7 +477,7 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
 {
     // A line whose first strong character reads right to left reads so,
     // as the canvas lays it out.
-    const bool rtl = rtlReading || IsRightToLeftText(str);
+    const bool rtl = IsRightToLeftText(str, rtlReading);
     auto plain = [&] {
         QList<TPDFFontRun> one{
             TPDFFontRun{&pdfFont, &font, nullptr, pdfFont.SoftRemapString(str, rtl, false, {}, letterSpaced)}};

@@ -9,6 +9,7 @@
 #include "export/pdf/fonts/vdxPDFCJKCollections.h"
 #include "export/pdf/fonts/vdxPDFFontTables.h"
 #include "export/pdf/vdxExportPDFHelpers.h"
+#include "platform/TextShaping.h"
 
 #include <memory>
 #include <vector>
@@ -95,9 +96,15 @@ public:
     {
         m_fonts.clear();
         m_formFonts.clear();
+        m_shaping.Clear();
     }
+    // The font files the views drawn for the document (into a metafile or a
+    // vector canvas each) shape their text from: read once for the
+    // document, as its fonts are, however many views draw.
+    ShapingFaces &Shaping() { return m_shaping; }
 
 private:
+    ShapingFaces m_shaping;
     std::vector<std::unique_ptr<TvdxPDFFont>> m_fonts;
     QHash<int, int> m_formFonts; // by the index of the font they stand for
 };

@@ -500,7 +500,7 @@ void TvdxPDFExport::WriteVectorText(TvdxView *view)
     if (!memo || !memo->Font())
         return;
     WriteOp(QStringLiteral("q"));
-    const std::unique_ptr<TVectorCanvas> vc(memo->GetVectorCanvas());
+    const std::unique_ptr<TVectorCanvas> vc(memo->GetVectorCanvas(&Fonts().Shaping()));
     for (int i = 0; vc && i < vc->Count(); ++i)
         if (IsVectorTextRecord(vc->Items(i)))
             WriteVectorTextRun(memo, *vc->Items(i));

@@ -274,6 +274,43 @@ TEST(EmfRecorder, TextKeepsItsAdvancesThroughTheMetafile)
     EXPECT_TRUE(svg.contains(QStringLiteral("WiWi")));
 }
 
+// A text record says it reads right to left wherever the canvas read it so:
+// asked by the call, by the text alignment, or by its first strong
+// character; other players need not look at the alignment for it.
+TEST(EmfRecorder, TextRecordsReadRightToLeftAsTheCanvasReadThem)
+{
+    struct Case {
+        const char16_t *text;
+        unsigned align;
+        unsigned options;
+        bool rtl;
+    } cases[] = {
+        {u"abc \u05E9\u05DC\u05D5\u05DD", TA_LEFT, 0, false},
+        {u"abc \u05E9\u05DC\u05D5\u05DD", TA_LEFT | TA_RTLREADING, 0, true},
+        {u"abc \u05E9\u05DC\u05D5\u05DD", TA_LEFT, ETO_RTLREADING, true},
+        {u"\u05E9\u05DC\u05D5\u05DD abc", TA_LEFT, 0, true},
+        {u"abc", TA_LEFT | TA_RTLREADING, 0, true},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString() + " alignment " + std::to_string(c.align) + " options "
+                     + std::to_string(c.options));
+        EmfRecorderCanvas rec(200, 50);
+        rec.font().name = QStringLiteral("DejaVu Sans");
+        rec.SetTextAlign(c.align);
+        rec.ExtTextOut(5, 5, c.options, nullptr, text);
+        const QByteArray emf = rec.finish();
+        int records = 0;
+        for (qsizetype at = 0; at + 8 <= emf.size() && u32At(emf, at + 4) >= 8; at += u32At(emf, at + 4))
+            if (u32At(emf, at) == emf::EMR_EXTTEXTOUTW) {
+                ++records;
+                // iGraphicsMode, the scales, then the text's reference, length, offset and options.
+                EXPECT_EQ((u32At(emf, at + 52) & ETO_RTLREADING) != 0, c.rtl);
+            }
+        EXPECT_EQ(records, 1);
+    }
+}
+
 // The seed pictures of the metafile fuzz target were recorded with this
 // recorder (the .emf ones) or written by hand (the .wmf ones).
 TEST(EmfRecorder, SeedPicturesPlayAndConvert)

@@ -1,3 +1,4 @@
+#include "platform/FontFallback.h"
 #include "platform/FontMap.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/TextShaping.h"
@@ -20,8 +21,66 @@ TEST(TextShapingTest, WhatNeedsShaping)
     EXPECT_TRUE(NeedsShaping(QStringLiteral(u"नमस्ते")));
     // A combining mark is placed on its letter by the face's tables.
     EXPECT_TRUE(NeedsShaping(QStringLiteral(u"Z\u0303")));
+}
+
+// Every question whether a character is a mark gets the same answer:
+// what shaping, character spacing and font fallback take for a mark.
+TEST(TextShapingTest, MarksAreTheSameCharactersEverywhere)
+{
+    int marks = 0, spacing = 0;
+    for (char32_t c = 0; c < 0x20000 || (c >= 0xE0000 && c < 0xE1000); c = c + 1 == 0x20000 ? 0xE0000 : c + 1) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString after = QStringLiteral("a") + QString::fromUcs4(&c, 1);
+        const bool joiner = c == 0x200C || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF);
+        // A spacing mark goes with its letter too, though it takes room.
+        ASSERT_EQ(ContinuesCluster(after, 1), IsMark(c, true) || joiner) << std::hex << uint(c);
+        if (!IsMark(c, true))
+            continue;
+        ++(IsMark(c) ? marks : spacing);
+        // A mark over, under or around its letter is placed by the face's
+        // tables, goes to the face of its letter, and needs a glyph there
+        // unless it draws nothing.
+        ASSERT_EQ(IsFontNeutral(c), IsMark(c)) << std::hex << uint(c);
+        if (c < 0x10000)
+            ASSERT_TRUE(!IsMark(c) || NeedsShaping(after)) << std::hex << uint(c);
+        ASSERT_TRUE(!IsCombiningMark(c) || IsMark(c)) << std::hex << uint(c);
+    }
+    EXPECT_GT(marks, 1000);
+    EXPECT_GT(spacing, 300);
+    EXPECT_TRUE(IsCombiningMark(U'\u0301'));
+    EXPECT_FALSE(IsCombiningMark(U'\uFE0F'));
+    EXPECT_FALSE(IsCombiningMark(U'\u093E'));
+}
+
+// A line reads right to left where it is asked to or its first strong
+// character does, and is measured as the canvas lays it out. A reverse
+// solidus operator between an Arabic letter and a Latin one goes with the
+// Arabic run only in a line read right to left: there it is drawn mirrored,
+// as the wider division slash, and the line's width measured must be the
+// width drawn.
+TEST(TextShapingTest, ALineReadsRightToLeftWhereAskedOrItsFirstStrongCharacterDoes)
+{
     EXPECT_TRUE(IsRightToLeftText(QStringLiteral(u"123 שלום abc")));
     EXPECT_FALSE(IsRightToLeftText(QStringLiteral(u"abc שלום")));
+    EXPECT_TRUE(IsRightToLeftText(QStringLiteral(u"abc שלום"), true));
+    EXPECT_FALSE(IsRightToLeftText(QStringLiteral("123 ...")));
+
+    QImage img(1, 1, QImage::Format_RGB32);
+    QPainterCanvas c(img, 96);
+    c.font().name = QStringLiteral("DejaVu Sans");
+    c.font().height = -100;
+    const QString text = QStringLiteral(u"x\u0628\u29F5y");
+    QList<double> widths;
+    for (const unsigned align : {TA_LEFT, TA_LEFT | TA_RTLREADING}) {
+        c.SetTextAlign(align);
+        EXPECT_EQ(c.ReadsRightToLeft(text), (align & TA_RTLREADING) != 0);
+        EXPECT_TRUE(c.ReadsRightToLeft(text, ETO_RTLREADING));
+        const TextPlacement placed = c.PlaceText(0, 0, text, {});
+        EXPECT_EQ(c.TextWidth(text), int(placed.width)) << "alignment " << align;
+        widths << placed.width;
+    }
+    EXPECT_GT(widths[1], widths[0]);
 }
 
 // Levels as the bidirectional algorithm resolves them and the runs in the

@@ -247,7 +247,7 @@ void DrawViewAsMetafile(TvdxPDFExport &filter, TvdxPDFDocument &doc, TvdxView *v
         return;
     filter.WriteFill(view);
     std::unique_ptr<TvdxMetafile> mf;
-    drawNamed(view, [&] { mf.reset(view->GetVectorGraphic(false)); });
+    drawNamed(view, [&] { mf.reset(view->GetVectorGraphic(false, &doc.Fonts().Shaping())); });
     QByteArray bytes = mf ? mf->Data() : QByteArray();
     if (!bytes.isEmpty()) {
         TvdRectF b = view->GetRealBounds();
