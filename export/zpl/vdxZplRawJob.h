@@ -93,7 +93,7 @@ struct TvdxZplQueueLook {
     // While unsettled, the job has not left the spool (no device has its
     // data): "queued, not yet printed: " and the queue, or the class's
     // member, that has it, with why. Empty once a device has it.
-    QString pending;
+    QString pending{};
     // pending names the queue or member where the job is on its way.
     bool pendingPlaced = false;
 };
