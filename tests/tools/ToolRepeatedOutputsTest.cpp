@@ -140,6 +140,11 @@ TEST_F(ToolRepeatedOutputs, OneOutputTwiceIsAWrongCall)
          "the queue a-printer is named twice"},
         {"vd-design", QStringList{templ, "--grab", y, "--grab", z} + data, "--grab takes one file; it is given twice"},
         {"vd-preview", QStringList{prepared, "--grab", y, "--grab", z}, "--grab takes one file; it is given twice"},
+        // An input named twice would be read in place of the first one.
+        {"vd-zpl", QStringList{"--raw", old, "--raw", oldHard, "-o", a}, "--raw takes one file; it is given twice"},
+        {"vd-zpl", QStringList{templ, "-o", a} + data + QStringList{"--db", old},
+         "--db takes one file; it is given twice"},
+        {"vd-export", QStringList{"--pdf", y, templ, "--sqlite", old} + data, "--db takes one file; it is given twice"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args.join(u' ').toStdString());

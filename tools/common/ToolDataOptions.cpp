@@ -15,7 +15,9 @@ bool TDataOptions::Take(const QStringList &args, int &i)
     if (a == QLatin1String("--db") || a == QLatin1String("--sqlite")) {
         if (left < 1)
             return refuse(a + QStringLiteral(" needs a database file"));
-        m_database = args.at(++i);
+        // A second database would be read in place of the first one.
+        if (QString twice; !TakeOneFile(a, args.at(++i), m_database, twice))
+            return refuse(twice);
         return true;
     }
     if (a == QLatin1String("--dataset")) {

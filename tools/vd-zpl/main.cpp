@@ -441,7 +441,8 @@ bool parse(const QStringList &args, Options &o, QString &error)
                 return false;
             o.files << file;
         } else if (a == QLatin1String("--raw")) {
-            if (!value(o.raw))
+            QString file;
+            if (!value(file) || !vdtool::TakeOneFile(a, file, o.raw, error))
                 return false;
         } else if (a == QLatin1String("--density")) {
             QString name;
