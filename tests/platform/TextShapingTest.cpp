@@ -93,6 +93,11 @@ struct DirectionCase {
     bool needsShaping;
 };
 
+void PrintTo(const DirectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LineDirection : public ::testing::TestWithParam<DirectionCase> {};
 
 TEST_P(LineDirection, FirstStrongCharacterAndShaping)
