@@ -12,12 +12,23 @@
 
 namespace {
 
-bool isRtl(QChar::Direction d) { return d == QChar::DirR || d == QChar::DirAL; }
-
 bool isComplexBlock(char32_t c)
 {
     return (c >= 0x0900 && c <= 0x0DFF) || (c >= 0x0E00 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
            (c >= 0x1780 && c <= 0x17FF);
+}
+
+// The character at i, a surrogate pair read whole (i left on its second
+// unit); half a pair alone reads as the replacement character, as shaping
+// takes it.
+char32_t codePointAt(QStringView text, qsizetype &i)
+{
+    const char16_t u = text[i].unicode();
+    if (!QChar::isSurrogate(u))
+        return u;
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(u, text[++i].unicode());
+    return 0xFFFD;
 }
 
 } // namespace
@@ -337,19 +348,20 @@ bool IsMark(char32_t c, bool spacing)
 
 bool NeedsShaping(const QString &text)
 {
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() < 0x0300)
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i].unicode() < 0x0300)
             continue;
+        const char32_t c = codePointAt(text, i);
         // A combining mark stands where the face's tables put it on its
         // letter, which plain advances do not say.
-        if (IsMark(c.unicode()))
+        if (IsMark(c))
             return true;
-        if (c.unicode() < 0x0590 && c.unicode() != 0x034F)
+        if (c < 0x0590 && c != 0x034F)
             continue;
         // Joiners, direction marks and other invisible format characters
         // are shaped away, whatever glyph the font has for them.
-        if (isRtl(c.direction()) || isComplexBlock(c.unicode()) || IsInvisibleFormat(c.unicode()))
+        if (IsRightToLeftCharacter(c) || isComplexBlock(c) || IsInvisibleFormat(c))
             return true;
     }
     return false;
@@ -366,18 +378,28 @@ bool IsDirectionControl(char32_t c)
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool IsRightToLeftText(const QString &text, bool rtlReading)
+bool IsRightToLeftCharacter(char32_t c)
 {
-    if (rtlReading)
-        return true;
-    for (QChar c : text) {
-        const QChar::Direction d = c.direction();
-        if (isRtl(d))
+    const QChar::Direction d = QChar::direction(c);
+    return d == QChar::DirR || d == QChar::DirAL;
+}
+
+std::optional<bool> FirstStrongDirection(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t c = codePointAt(text, i);
+        if (IsRightToLeftCharacter(c))
             return true;
-        if (d == QChar::DirL)
+        if (QChar::direction(c) == QChar::DirL)
             return false;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool IsRightToLeftText(const QString &text, bool rtlReading)
+{
+    return rtlReading || FirstStrongDirection(text).value_or(false);
 }
 
 namespace {

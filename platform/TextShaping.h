@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <memory>
+#include <optional>
 #include <span>
 
 // The font files a canvas or a document shapes from, opened on first use and
@@ -58,6 +60,12 @@ bool IsInvisibleFormat(char32_t c);
 // The characters that only steer the reading direction (marks, embeddings,
 // overrides, isolates).
 bool IsDirectionControl(char32_t c);
+// Whether c is a strong right-to-left character (Hebrew, Arabic, Adlam, ...).
+bool IsRightToLeftCharacter(char32_t c);
+// The direction of the first strong character of text (true right to left,
+// false left to right); none where it has none. Characters are read as
+// code points, so that a letter outside the basic plane counts.
+std::optional<bool> FirstStrongDirection(QStringView text);
 // Whether a line of text reads right to left: where the caller asks for it
 // (rtlReading: the memo's or the call's flag), else where its first strong
 // character does. The canvas, the metafile recorder and the PDF export all

@@ -348,15 +348,6 @@ void appendLaidOut(QString &out, QStringView text)
         line(n);
 }
 
-// Whether the first strong character of a text is found in it.
-bool hasStrongCharacter(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const QChar::Direction d = c.direction();
-        return d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL;
-    });
-}
-
 qsizetype lastComplexCharacter(TvdxMemoPart &p)
 {
     if (p.lastComplex == -2) {
@@ -390,7 +381,7 @@ bool mayCutInside(TvdxMemoPart &p, qsizetype cut, bool tags)
     }
     paragraph += source.mid(from, cut - from);
     if (NeedsShaping(paragraph))
-        return hasStrongCharacter(paragraph);
+        return FirstStrongDirection(paragraph).has_value();
     return lastComplexCharacter(p) < cut;
 }
 

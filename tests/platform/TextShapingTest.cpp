@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -42,8 +43,7 @@ TEST(TextShapingTest, MarksAreTheSameCharactersEverywhere)
         // tables, goes to the face of its letter, and needs a glyph there
         // unless it draws nothing.
         ASSERT_EQ(IsFontNeutral(c), IsMark(c)) << std::hex << uint(c);
-        if (c < 0x10000)
-            ASSERT_TRUE(!IsMark(c) || NeedsShaping(after)) << std::hex << uint(c);
+        ASSERT_TRUE(!IsMark(c) || NeedsShaping(after)) << std::hex << uint(c);
         ASSERT_TRUE(!IsCombiningMark(c) || IsMark(c)) << std::hex << uint(c);
     }
     EXPECT_GT(marks, 1000);
@@ -81,6 +81,85 @@ TEST(TextShapingTest, ALineReadsRightToLeftWhereAskedOrItsFirstStrongCharacterDo
         widths << placed.width;
     }
     EXPECT_GT(widths[1], widths[0]);
+}
+
+// Lines of letters inside and outside the basic plane: each character is
+// read whole, so a letter, a mark or a neutral written as a surrogate pair
+// counts for what it is.
+struct DirectionCase {
+    const char *name;
+    QString text;
+    std::optional<bool> firstStrong; // true right to left
+    bool needsShaping;
+};
+
+void PrintTo(const DirectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LineDirection : public ::testing::TestWithParam<DirectionCase> {};
+
+TEST_P(LineDirection, FirstStrongCharacterAndShaping)
+{
+    const DirectionCase &c = GetParam();
+    EXPECT_EQ(FirstStrongDirection(c.text), c.firstStrong);
+    EXPECT_EQ(IsRightToLeftText(c.text), c.firstStrong.value_or(false));
+    EXPECT_TRUE(IsRightToLeftText(c.text, true));
+    EXPECT_EQ(NeedsShaping(c.text), c.needsShaping);
+}
+
+QString withLoneSurrogate(const QString &before, char16_t unit, const QString &after)
+{
+    return before + QChar(unit) + after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, LineDirection,
+    ::testing::Values(
+        DirectionCase{"Hebrew", kHebrew, true, true},
+        DirectionCase{"NumbersThenHebrew", QStringLiteral(u"123 שלום abc"), true, true},
+        DirectionCase{"LatinThenHebrew", QStringLiteral(u"abc שלום"), false, true},
+        DirectionCase{"NoStrongCharacter", QStringLiteral("123 ..."), std::nullopt, false},
+        DirectionCase{"Adlam", QStringLiteral(u"𞤀𞤣𞤤 𞤢𞤥"), true, true},
+        DirectionCase{"AdlamThenLatin", QStringLiteral(u"𞤀𞤣 abc"), true, true},
+        DirectionCase{"AdlamDigits", QStringLiteral(u"𞥑𞥒 abc"), true, true},
+        DirectionCase{"LatinThenAdlam", QStringLiteral(u"abc 𞤀𞤣"), false, true},
+        DirectionCase{"HanifiRohingya", QStringLiteral(u"𐴀𐴁𐴂 42"), true, true},
+        DirectionCase{"HanifiRohingyaMarkAndDigits",
+                      QStringLiteral(u"𐴀𐴤𐴁 𐴱𐴲"), true, true},
+        // Gothic letters read left to right and need no shaping.
+        DirectionCase{"Gothic", QStringLiteral(u"𐌰𐌱 של"), false, true},
+        DirectionCase{"GothicAlone", QStringLiteral(u"𐌰𐌱𐌲"), false, false},
+        // Neutrals and weak characters outside the basic plane decide
+        // nothing: the letter after them does.
+        DirectionCase{"EmojiThenHebrew", QStringLiteral(u"😀 שלום"), true, true},
+        DirectionCase{"MathDigitsThenArabic", QStringLiteral(u"𝟏𝟐 مرحبا"), true, true},
+        DirectionCase{"EmojiAlone", QStringLiteral(u"😀👍"), std::nullopt, false},
+        // Marks outside the basic plane on a Latin letter, a selector of
+        // the supplement on an ideograph.
+        DirectionCase{"LatinWithPhaistosMark", QStringLiteral(u"a𐇽"), false, true},
+        DirectionCase{"LatinWithMusicalMark", QStringLiteral(u"x𝅧y"), false, true},
+        DirectionCase{"IdeographWithSelector", QStringLiteral(u"葛󠄀"), false, true},
+        // Units of half a pair read as what they are, and end nothing early.
+        DirectionCase{"LoneHighSurrogate", withLoneSurrogate(QString(), 0xD83A, QStringLiteral(u"שלום")), true, true},
+        DirectionCase{"LoneLowSurrogate", withLoneSurrogate(QStringLiteral("ab"), 0xDD00, QString()), false, false},
+        DirectionCase{"HighSurrogateAtEnd", withLoneSurrogate(QStringLiteral(u"... "), 0xD83A, QString()),
+                      std::nullopt, false}),
+    [](const ::testing::TestParamInfo<DirectionCase> &info) { return std::string(info.param.name); });
+
+// The first strong character as Qt's own text finds it, over every
+// character of the first two planes: before a Hebrew letter, a strong one
+// decides, any other leaves it to the Hebrew. (Isolates, which Qt skips to
+// their end, excepted.)
+TEST(TextShapingTest, FirstStrongDirectionAgreesWithQt)
+{
+    for (char32_t c = 0x20; c < 0x20000; ++c) {
+        if (QChar::isSurrogate(c) || (c >= 0x2066 && c <= 0x2068))
+            continue;
+        const QString text = QString::fromUcs4(&c, 1) + u'א';
+        ASSERT_EQ(FirstStrongDirection(text).value_or(false), text.isRightToLeft()) << std::hex << uint(c);
+    }
 }
 
 // Levels as the bidirectional algorithm resolves them and the runs in the

@@ -606,14 +606,16 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeWithLayout(const QString
         const QList<quint32> nominal = RawFont().glyphIndexesForString(str);
         own = nominal.size() == out.size();
         // A combining mark is no cluster of its own: it stands on its letter.
+        // As many nominal glyphs (one per code point) as units: no
+        // character here is half of a pair.
         for (qsizetype i = 0; own && i < out.size(); ++i)
-            own = nominal[i] == out[i].glyph && str[i].direction() != QChar::DirR && str[i].direction() != QChar::DirAL
+            own = nominal[i] == out[i].glyph && !IsRightToLeftCharacter(str[i].unicode())
                   && !IsCombiningMark(str[i].unicode());
         // Each glyph its character's: a vowel sign that stands beside its
         // consonant takes its room, whatever class the font gives it.
         for (qsizetype i = 0; own && i < out.size(); ++i) {
             out[i].cluster = int(i);
-            if (str[i].category() == QChar::Mark_SpacingCombining)
+            if (IsMark(str[i].unicode(), true) && !IsMark(str[i].unicode()))
                 out[i].layoutAdvance = RoundInt(nominals[i]);
         }
     }

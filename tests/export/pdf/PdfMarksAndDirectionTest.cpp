@@ -12,7 +12,6 @@
 #include "PdfExportTestUtil.h"
 #include "PdfInk.h"
 #include "common/TestSupport.h"
-#include "platform/TextShaping.h"
 
 #include <QGlyphRun>
 #include <QRegularExpression>
@@ -88,15 +87,32 @@ QString shown(const QString &text, bool rtl)
 // a line for right to left only where it has more right-to-left letters
 // than left-to-right ones, and gives any other in the order its pieces
 // stand, whatever order they were drawn in.
+// poppler knows the direction of characters of the basic plane only: the
+// others count for neither, and a line of no right-to-left letter it knows
+// it gives as drawn, left to right.
 bool popplerReadsRightToLeft(const QString &text, bool reads)
 {
     int rtl = 0, ltr = 0;
-    for (const uint c : text.toUcs4()) {
-        const QChar::Direction d = QChar::direction(c);
+    for (const QChar c : text) {
+        const QChar::Direction d = c.isSurrogate() ? QChar::DirON : c.direction();
         rtl += d == QChar::DirR || d == QChar::DirAL;
         ltr += d == QChar::DirL;
     }
     return reads && rtl > ltr;
+}
+
+bool popplerGivesAsDrawn(const QString &text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return !c.isSurrogate() && (c.direction() == QChar::DirR || c.direction() == QChar::DirAL);
+    });
+}
+
+// Text as drawn, left to right, without blanks and invisible characters.
+QString asDrawn(QString text)
+{
+    text.removeIf([](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
+    return text;
 }
 
 // What poppler reads in a band of the page (points from the top).
@@ -210,10 +226,13 @@ void checkRows(const QList<Row> &rows)
         if (spaced)
             poppler.remove(u' ');
         // A line reads right to left where the memo says so or its first
-        // strong character does.
-        const bool reads = r.rtl || IsRightToLeftText(r.text);
-        EXPECT_EQ(shown(poppler, popplerReadsRightToLeft(r.text, reads)).toStdString(),
-                  shown(r.text, reads).toStdString())
+        // strong character does (as Qt finds it, letters outside the basic
+        // plane counting).
+        const bool reads = r.rtl || r.text.isRightToLeft();
+        const QString popplerShows = popplerGivesAsDrawn(r.text)
+                                         ? asDrawn(poppler)
+                                         : shown(poppler, popplerReadsRightToLeft(r.text, reads));
+        EXPECT_EQ(popplerShows.toStdString(), shown(r.text, reads).toStdString())
             << "poppler: " << poppler.toStdString();
         QStringList read;
         for (const MupdfLine &line : mupdf)
@@ -392,4 +411,19 @@ TEST(PdfMarksAndDirection, OneLetterWordOfAStandIn)
     using namespace marksdirection;
     checkRows(inEveryStyle({{QStringLiteral("C059"), QStringLiteral(u"\u0639 xy")},
                             {QStringLiteral("Nimbus Sans"), QStringLiteral(u"\u0639 xy \u0639")}}));
+}
+
+// A line that starts with letters outside the basic plane (Adlam, Hanifi
+// Rohingya) reads right to left unasked, in their own face or a stand-in,
+// with their marks; a neutral at its end stands at its left.
+TEST(PdfMarksAndDirection, RightToLeftLettersOutsideTheBasicPlane)
+{
+    const QString adlam = QStringLiteral(u"\U0001E900\U0001E923\U0001E944\U0001E924\U0001E922 ?");
+    const QString adlamLatin = QStringLiteral(u"\U0001E900\U0001E923\U0001E924 abc");
+    const QString rohingya = QStringLiteral(u"\U00010D00\U00010D24\U00010D01\U00010D02 42 \u061F");
+    checkRows({{QStringLiteral("Noto Sans Adlam"), adlam},
+               {QStringLiteral("Noto Sans Adlam"), adlamLatin},
+               {QStringLiteral("Liberation Sans"), adlamLatin},
+               {QStringLiteral("Noto Sans Hanifi Rohingya"), rohingya},
+               {QStringLiteral("DejaVu Sans"), rohingya}});
 }
