@@ -1,10 +1,13 @@
 // Template inheritance: a report whose ParentReport names an ancestor template
 // loads the ancestor first, keeps a hidden copy of it for saving only what
 // differs, and can be turned into an inheriting report afterwards.
+#include "core/vdUtils.h"
 #include "core/vdxVariables.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
+#include "report/vdxClass_bases.h"
 #include "report/vdxClass_dataset.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
@@ -15,37 +18,52 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
 
-// Files whose ancestors are loading on this thread, outermost first: an
-// ancestor already in the list would load forever.
-// Loads nested on this thread's stack, which no object owns.
-thread_local QStringList t_ancestorChain;
 // Ancestors of ancestors at most this deep.
 constexpr int kMaxInheritDepth = 32;
 
+// The templates of one load while an ancestor of theirs loads.
 class ChainEntry {
 public:
-    explicit ChainEntry(const QStringList &keys) : m_count(0)
+    ChainEntry(QStringList &chain, const QStringList &keys) : m_chain(chain), m_count(0)
     {
         for (const QString &k : keys)
             if (!k.isEmpty()) {
-                t_ancestorChain.append(k);
+                m_chain.append(k);
                 ++m_count;
             }
     }
     ~ChainEntry()
     {
         for (int i = 0; i < m_count; ++i)
-            t_ancestorChain.removeLast();
+            m_chain.removeLast();
     }
     ChainEntry(const ChainEntry &) = delete;
     ChainEntry &operator=(const ChainEntry &) = delete;
 
 private:
+    QStringList &m_chain;
     int m_count;
+};
+
+// Sets a report's error mode for a while.
+class SilentFor {
+public:
+    SilentFor(TvdxReport &report) : m_report(report), m_mode(report.SilentMode())
+    {
+        report.SetSilentMode(TvdxEngineOptions::simSilent);
+    }
+    ~SilentFor() { m_report.SetSilentMode(m_mode); }
+    SilentFor(const SilentFor &) = delete;
+    SilentFor &operator=(const SilentFor &) = delete;
+
+private:
+    TvdxReport &m_report;
+    int m_mode;
 };
 
 QString slashes(QString path)
@@ -167,20 +185,20 @@ void TvdxReport::loadAncestor(const QString &value)
     // The templates from the one opened down to this ancestor, by name.
     const auto chain = [&] {
         QStringList names;
-        if (!ownKey.isEmpty() && !t_ancestorChain.contains(ownKey))
+        if (!ownKey.isEmpty() && !m_ancestorChain.contains(ownKey))
             names << displayName(ownKey);
-        for (const QString &k : std::as_const(t_ancestorChain))
+        for (const QString &k : std::as_const(m_ancestorChain))
             names << displayName(k);
         return (names << displayName(key)).join(QStringLiteral(" → "));
     };
-    if (key == ownKey || t_ancestorChain.contains(key)) {
+    if (key == ownKey || m_ancestorChain.contains(key)) {
         const QString fault = QStringLiteral("Circular inheritance: %1").arg(chain());
         AddError(fault);
         AddTemplateFault(fault);
         return;
     }
     // The chain holds the report's own file and the ancestors loading.
-    if (t_ancestorChain.size() > kMaxInheritDepth) {
+    if (m_ancestorChain.size() > kMaxInheritDepth) {
         const QString line = QStringLiteral("Ancestor reports nested deeper than %1 levels: %2").arg(kMaxInheritDepth).arg(value);
         AddError(line);
         AddTemplateFault(QStringLiteral("%1 (%2)").arg(line, chain()));
@@ -190,16 +208,11 @@ void TvdxReport::loadAncestor(const QString &value)
     if (missing)
         AddTemplateFault(QStringLiteral("Ancestor report \"%1\" not found (%2)").arg(value, chain()));
     {
-        ChainEntry entry({t_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
+        ChainEntry entry(m_ancestorChain, {m_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
         // What the ancestors' loads find stays in the errors, said once by
         // the load of the template opened: each would otherwise say (or
         // raise) again what the ones below it said, once per level.
-        struct Quiet {
-            TvdxEngineOptions *options;
-            TvdxEngineOptions::TvdxSilentMode mode;
-            ~Quiet() { options->SetNewSilentMode(mode); }
-        } quiet{m_engineOptions.get(), m_engineOptions->NewSilentMode()};
-        m_engineOptions->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        const SilentFor quiet(*this);
         if (OnLoadTemplate)
             OnLoadTemplate(this, value);
         else if (!missing)
@@ -219,6 +232,18 @@ void TvdxReport::loadAncestor(const QString &value)
     const QString innerName = m_parentReport;
     m_parentReport.clear();
     try {
+        // The copy reads what this report holds now; a reference it cannot
+        // resolve by itself (a data set of the application) is found where
+        // this report found it. Whatever else its reading finds, and the
+        // password the template asks for, this report's load has said and
+        // asked already.
+        ancestor->m_contentOf = this;
+        ancestor->m_reportOptions->SetHiddenPassword(m_reportOptions->Password());
+        const auto readOnce = qScopeGuard([&] {
+            ancestor->m_contentOf = nullptr;
+            ancestor->m_reportOptions->SetHiddenPassword(QString());
+        });
+        const SilentFor quietCopy(*ancestor);
         ancestor->AssignAll(this, true);
     } catch (...) {
         m_parentReport = value;
@@ -244,6 +269,25 @@ void TvdxReport::loadAncestor(const QString &value)
     setAncestorFlags(true);
     m_parentReport = value;
     m_xmlSerializer = savedSerializer;
+    // Read inside a template of its own, the ancestor's password goes back to
+    // its stored form: that load decodes what it read as it ends, and the
+    // password decoded twice would be wrong (asked for again, and refused).
+    if (wasLoading && !vdxCrypterClass())
+        m_reportOptions->SetPassword(EncodePassword(m_reportOptions->Password()));
+}
+
+TvdComponent *TvdxReport::vdxFindOutside(const QString &name) const
+{
+    const TvdxReport *from = m_contentOf;
+    if (!from)
+        return nullptr;
+    TvdComponent *found = FindComponentByPath(const_cast<TvdxReport *>(from), name);
+    if (!found)
+        found = from->findEnabledDataSet(name);
+    // An object of the report itself has its own copy in this one.
+    if (found && (found == from || found->Owner() == from))
+        return nullptr;
+    return found;
 }
 
 void TvdxReport::adjustParentReportPath(const QString &target)

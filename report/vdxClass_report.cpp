@@ -253,7 +253,12 @@ TvdComponent *TvdxReport::FindObject(const QString &name) const
 
 TvdComponent *TvdxReport::findLoadingDataSet(const QString &name) const
 {
-    if (IsLoading() && !m_engineOptions->UseGlobalDataSetList() && m_enabledDataSets->Count() > 0) {
+    return IsLoading() ? findEnabledDataSet(name) : nullptr;
+}
+
+TvdComponent *TvdxReport::findEnabledDataSet(const QString &name) const
+{
+    if (!m_engineOptions->UseGlobalDataSetList() && m_enabledDataSets->Count() > 0) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString dsName = dot < 0 ? name : name.mid(dot + 1);
         return const_cast<TvdxReport *>(this)->FindDataSet(nullptr, dsName);

@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QEventLoop>
+#include <QTimer>
+#include <utility>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -140,6 +143,106 @@ TEST(InheritTest, ChainOfAncestorsAndSavingElsewhereKeepsThePath)
     TvdxReport again;
     ASSERT_TRUE(again.LoadFromFile(dir.file(QStringLiteral("sub/child.vd3"))));
     EXPECT_TRUE(again.FindObject(QStringLiteral("Middle")));
+}
+
+// A data set the application owns (as the demo's window and the tools'
+// --dataset do) is what the bands of every level read: the hidden copies of
+// the ancestors find it where the report finds it, and none of them has
+// anything to say about it.
+TEST(InheritTest, AnApplicationDataSetIsFoundByEveryAncestor)
+{
+    Silent silent;
+    TempDir dir;
+    TvdComponent application;
+    auto *rows = new TvdxUserDataSet(&application);
+    rows->SetName(QStringLiteral("Rows"));
+    rows->SetUserName(QStringLiteral("Rows"));
+    vdtest::writeFile(dir.file(QStringLiteral("base.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport>\n"
+                      "<Datasets><item DataSetName=\"Rows\"/></Datasets>\n"
+                      "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"Band\" Height=\"40\" "
+                      "DataSetName=\"Rows\"/></TvdxReportPage>\n</TvdxReport>\n");
+    vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\"/>\n");
+    const QByteArray childText = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\">"
+                                 "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"Band\">"
+                                 "<TvdxMemoView Name=\"Own\" Width=\"90\" Height=\"16\" Text=\"child\"/>"
+                                 "</TvdxMasterData></TvdxReportPage></TvdxReport>\n";
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    vdtest::writeFile(child, childText);
+
+    TvdxReport report(&application);
+    ASSERT_TRUE(report.LoadFromFile(child));
+    EXPECT_TRUE(report.Errors().isEmpty()) << report.Errors().join(QLatin1Char('\n')).toStdString();
+    int levels = 0;
+    for (TvdxReport *r = &report; r; r = r->ParentReportObject(), ++levels) {
+        SCOPED_TRACE(levels);
+        auto *band = qobject_cast<TvdxMasterData *>(r->FindObject(QStringLiteral("Band")));
+        ASSERT_TRUE(band);
+        EXPECT_EQ(band->DataSet(), rows);
+        EXPECT_TRUE(r->Errors().isEmpty()) << r->Errors().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(levels, 3);
+}
+
+// Asks for passwords as a dialog does: an event loop runs while it waits,
+// and what runs there may begin a load of its own.
+class NestingPasswordUi : public HeadlessUiProvider {
+public:
+    std::function<void()> whileAsking;
+    bool PasswordQuery(const QString &caption, const QString &prompt, QString &value) override
+    {
+        if (auto nested = std::exchange(whileAsking, nullptr)) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                nested();
+                loop.quit();
+            });
+            loop.exec();
+        }
+        return HeadlessUiProvider::PasswordQuery(caption, prompt, value);
+    }
+};
+
+// child.vd3 → parent.vd3 (with a password) → base.vd3: a load that waits for
+// the parent's password while another load of the child begins from the
+// dialog's event loop. Each load sees only its own ancestors: neither is a
+// circle, and each asks for the password once (the hidden copy of the
+// parent does not ask again).
+TEST(InheritTest, ALoadBegunWhileAnotherWaitsInADialogSeesOnlyItsOwnAncestors)
+{
+    NestingPasswordUi ui;
+    TvdScopedUiProvider scope(&ui);
+    TempDir dir;
+    writeBase(dir.file(QStringLiteral("base.vd3")));
+    vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\" "
+                      "ReportOptions.Password=\"" + TvdxReport::EncodePassword(QStringLiteral("secret")).toUtf8() +
+                          "\"/>\n");
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    vdtest::writeFile(child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\"/>\n");
+
+    TvdxReport first, second;
+    first.SetSilentMode(TvdxEngineOptions::simSilent);
+    second.SetSilentMode(TvdxEngineOptions::simSilent);
+    bool secondLoaded = false;
+    ui.whileAsking = [&] { secondLoaded = second.LoadFromFile(child); };
+    ui.QueueText(QStringLiteral("secret")); // the second load's, asked first
+    ui.QueueText(QStringLiteral("secret"));
+    ASSERT_TRUE(first.LoadFromFile(child));
+    ASSERT_TRUE(secondLoaded);
+    for (TvdxReport *r : {&first, &second}) {
+        SCOPED_TRACE(r == &first ? "the load that waited" : "the load begun meanwhile");
+        EXPECT_TRUE(r->TemplateFaults().isEmpty()) << r->TemplateFaults().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r->Errors().isEmpty()) << r->Errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r->FindObject(QStringLiteral("Shape2")));
+        ASSERT_TRUE(r->ParentReportObject());
+        EXPECT_TRUE(r->ParentReportObject()->ParentReportObject());
+    }
+    int asked = 0;
+    for (const auto &p : ui.Prompts())
+        asked += p.kind == QLatin1String("PasswordQuery");
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(InheritTest, BackslashNameJoinsReportFolderThenApplicationFolder)
