@@ -13,6 +13,7 @@
 #include "report/vdxClass_styles.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxInheritError.h"
+#include "script/ov_iinterpreter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,10 +161,18 @@ void TvdxReport::GetAncestor(const QString &name, TvdPersistent *&ancestor)
         ancestor = m_parentReportObject->FindObject(name);
 }
 
+void TvdxReport::dropAncestor()
+{
+    if (!m_parentReportObject)
+        return;
+    if (m_script && m_script->Parent() == m_parentReportObject->Script())
+        m_script->SetParent(m_saveParentScript);
+    m_parentReportObject.reset();
+}
+
 void TvdxReport::SetParentReport(const QString &value)
 {
-    if (m_parentReportObject)
-        m_parentReportObject.reset();
+    dropAncestor();
     m_parentReport = value;
     if (value.isEmpty()) {
         setAncestorFlags(false);
@@ -228,7 +237,11 @@ void TvdxReport::loadAncestor(const QString &value)
     ancestor->EngineOptions()->AssignThreadProps(m_engineOptions.get());
     ancestor->m_fileName = m_fileName;
     ancestor->OnLoadTemplate = OnLoadTemplate;
+    // An ancestor of the ancestor goes to the new ancestor report; the
+    // script gets back the parent program it had before.
     std::unique_ptr<TvdxReport> inner = std::move(m_parentReportObject);
+    if (inner && m_script->Parent() == inner->Script())
+        m_script->SetParent(m_saveParentScript);
     const QString innerName = m_parentReport;
     m_parentReport.clear();
     try {

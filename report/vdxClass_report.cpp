@@ -184,7 +184,7 @@ TvdxReport::~TvdxReport()
     TvdxComponent::Clear();
     for (const QPointer<TvdComponent> &c : std::as_const(leftovers))
         delete c.data();
-    m_parentReportObject.reset();
+    dropAncestor();
     m_previewPagesList.reset();
     m_expressionCache.reset();
     m_script.reset();

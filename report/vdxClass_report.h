@@ -444,6 +444,9 @@ private:
     void fixDataSets();
     void readTree(QIODevice &stream, bool &deciphered);
     void loadAncestor(const QString &value);
+    // Frees the ancestor report; a script that ran below the ancestor's gets
+    // back the parent program it had before.
+    void dropAncestor();
     void adjustParentReportPath(const QString &target);
     void setAncestorFlags(bool value);
 

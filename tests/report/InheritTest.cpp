@@ -7,6 +7,7 @@
 #include "report/vdxClass.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxInheritError.h"
+#include "script/ov_iinterpreter.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -612,3 +613,25 @@ TEST(InheritTest, AncestorScriptSeesUserFunctionsAndReportsItsErrors)
 }
 
 } // namespace
+
+// Read again (a template opened anew, the design put back after a run), a
+// child of a chain runs under its new ancestors: the script of the former
+// ones, freed, is not the parent of its own any more.
+TEST(InheritTest, ATemplateReadAgainRunsUnderItsNewAncestors)
+{
+    Silent silent;
+    TempDir dir;
+    writeBase(dir.file(QStringLiteral("base.vd3")));
+    vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\"/>\n");
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    vdtest::writeFile(child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\"/>\n");
+    TvdxReport r;
+    r.SetSilentMode(TvdxEngineOptions::simSilent);
+    for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE(time);
+        ASSERT_TRUE(r.LoadFromFile(child));
+        EXPECT_TRUE(r.PrepareScript()) << r.Errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.Script()->Parent(), r.ParentReportObject()->Script());
+    }
+}
