@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <ostream>
@@ -53,6 +54,15 @@ struct DemoMade {
 
 class DemoJobTest : public DemoWindowTest {
 protected:
+    // What every job needs that this machine lacks (python3 for Export -
+    // Print's script, the PDF readers); empty when nothing.
+    static QString jobToolsMissing()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            return QStringLiteral("python3 is not installed");
+        return vdtest::PdfToolsMissing();
+    }
+
     // The window over the library's export and reports and a printer of the
     // fake sink, shown, its labels written as texts (to be read back).
     TfrmZPL &openForJobs()

@@ -85,6 +85,47 @@ public:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         QApplication::processEvents();
     }
+    // A template that inherits from the ancestor ancestorName, which
+    // inherits from the serial sample (serial-label.vd3), and whose picture
+    // object links picture; each file in the test's folder.
+    QString writePictureChild(const QString &name, const QString &ancestorName, const QString &picture)
+    {
+        const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
+        if (!QFileInfo::exists(grand))
+            EXPECT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), grand));
+        EXPECT_TRUE(vdtest::writeFile(dir.file(ancestorName), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                              "<TvdxReport ParentReport=\"serial-label.vd3\"/>\n"));
+        const QString path = dir.file(name);
+        EXPECT_TRUE(vdtest::writeFile(
+            path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"" + ancestorName.toUtf8() +
+                      "\">\n<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
+                      "<TvdxPictureView Name=\"Logo\" Left=\"150\" Top=\"90\" Width=\"20\" Height=\"20\" FileLink=\"" +
+                      picture.toUtf8() + "\"/>\n</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
+        return path;
+    }
+    // The picture those templates link: logo.png in the test's folder.
+    QString writeLogo()
+    {
+        const QString logo = dir.file(QStringLiteral("logo.png"));
+        if (!QFileInfo::exists(logo))
+            EXPECT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("pictures/rgba.png")), logo));
+        return logo;
+    }
+    // Name in the test's folder as a hard (or symbolic) link to target.
+    QString hardLink(const QString &target, const QString &name)
+    {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        return link;
+    }
+    QString softLink(const QString &target, const QString &name)
+    {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_TRUE(QFile::link(target, link));
+        return link;
+    }
     // Design: Act works in the designer window.
     void inDesigner(TfrmZPL &w, const std::function<void(TvdxDesignerForm *)> &act)
     {
@@ -307,18 +348,6 @@ TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
     const QString pdf = dir.file(QStringLiteral("serial-label.pdf"));
     const QString processed = dir.file(QStringLiteral("processed.pdf"));
     ASSERT_TRUE(vdtest::writeFile(processed, "%PDF-1.4 chosen to process"));
-    const auto hardLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-        return link;
-    };
-    const auto softLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_TRUE(QFile::link(target, link));
-        return link;
-    };
     const auto exportPdf = [](SaveDialogs &t, TfrmZPL &w) {
         t.ui.OnShowModal = [](QDialog &) { return int(mrOk); };
         t.inPreview(w, [](TvdxPreviewForm *form) {
@@ -441,35 +470,13 @@ TEST_F(SaveDialogs, DemoPdfCommandsRefuseEveryFileTheTemplateReads)
     ASSERT_TRUE(vdtest::writeFile(configPath(), QStringLiteral("[Scripts]\nFirstScript=%1\nSecondScript=%1\n")
                                                     .arg(script)
                                                     .toUtf8()));
-    const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), grand));
-    const QString ancestor = dir.file(QStringLiteral("anc.pdf"));
-    ASSERT_TRUE(vdtest::writeFile(
-        ancestor, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"serial-label.vd3\"/>\n"));
-    const QString logo = dir.file(QStringLiteral("logo.png"));
-    ASSERT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("pictures/rgba.png")), logo));
+    const QString logo = writeLogo();
     const auto writeChild = [&](const QString &name, const QString &picture) {
-        const QString path = dir.file(name);
-        EXPECT_TRUE(vdtest::writeFile(
-            path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"anc.pdf\">\n"
-                  "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
-                  "<TvdxPictureView Name=\"Logo\" Left=\"150\" Top=\"90\" Width=\"20\" Height=\"20\" FileLink=\"" +
-                      picture.toUtf8() + "\"/>\n</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
-        return path;
+        return writePictureChild(name, QStringLiteral("anc.pdf"), picture);
     };
     const QString child = writeChild(QStringLiteral("child.vd3"), logo);
-    const auto hardLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-        return link;
-    };
-    const auto softLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_TRUE(QFile::link(target, link));
-        return link;
-    };
+    const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
+    const QString ancestor = dir.file(QStringLiteral("anc.pdf"));
     // What was said, and whether a refusal of output over input was among it
     // before any question and nothing ran.
     const auto expectRefused = [&](const QString &output, const QString &role, const QString &input,
@@ -618,31 +625,10 @@ TEST_F(SaveDialogs, DesignerSavesAndPrintToFileRefuseEveryFileTheTemplateReads)
     vdxGlobalPrinters()->FillPrinters();
     databaseFile = dir.file(QStringLiteral("products.sqlite"));
     ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+    const QString logo = writeLogo();
+    const QString child = writePictureChild(QStringLiteral("child.vd3"), QStringLiteral("parent.vd3"), logo);
     const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), grand));
     const QString parent = dir.file(QStringLiteral("parent.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(
-        parent, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"serial-label.vd3\"/>\n"));
-    const QString logo = dir.file(QStringLiteral("logo.png"));
-    ASSERT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("pictures/rgba.png")), logo));
-    const QString child = dir.file(QStringLiteral("child.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(
-        child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\">\n"
-               "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
-               "<TvdxPictureView Name=\"Logo\" Left=\"150\" Top=\"90\" Width=\"20\" Height=\"20\" FileLink=\"" +
-                   logo.toUtf8() + "\"/>\n</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
-    const auto hardLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-        return link;
-    };
-    const auto softLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_TRUE(QFile::link(target, link));
-        return link;
-    };
 
     const auto saveAs = [](SaveDialogs &t, TfrmZPL &w) {
         t.inDesigner(w, [](TvdxDesignerForm *form) {

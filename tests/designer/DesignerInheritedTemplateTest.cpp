@@ -9,6 +9,8 @@
 
 #ifdef VD_DESIGN_SESSION
 #include "DesignerMenuClick.h"
+#include "common/InheritedChain.h"
+#include "common/NestedPasswordUi.h"
 #include "ToolDataOptions.h"
 #include "ToolReport.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
@@ -22,39 +24,13 @@
 #include "report/vdxClass_report.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QStandardPaths>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
-#include <utility>
 
 namespace {
 
 const char *kPassword = "secret";
-
-// Gives the parent's password; while asking, an event loop runs (as under
-// the dialog), in which whileAsking runs once.
-class PasswordUi : public HeadlessUiProvider {
-public:
-    std::function<void()> whileAsking;
-    int asked = 0;
-    bool PasswordQuery(const QString &caption, const QString &prompt, QString &value) override
-    {
-        if (auto nested = std::exchange(whileAsking, nullptr)) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [&] {
-                nested();
-                loop.quit();
-            });
-            loop.exec();
-        }
-        Q_UNUSED(caption) Q_UNUSED(prompt)
-        ++asked;
-        value = QString::fromLatin1(kPassword);
-        return true;
-    }
-};
 
 class DesignerInheritedTemplate : public ::testing::Test {
 protected:
@@ -65,16 +41,8 @@ protected:
         vdSetSettingsRoot(dir.file(QStringLiteral("config")));
         const QString db = dir.file(QStringLiteral("products.sqlite"));
         ASSERT_TRUE(vdtest::runSqlite(db, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/products.sql"))));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VD_SOURCE_DIR "/samples/serial-label.vd3"),
-                                dir.file(QStringLiteral("serial-label.vd3"))));
-        ASSERT_NO_FATAL_FAILURE(writeParent(false));
-        child = dir.file(QStringLiteral("child.vd3"));
-        ASSERT_TRUE(vdtest::writeFile(
-            child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\">\n"
-                   "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
-                   "<TvdxMemoView Name=\"Own\" Left=\"4\" Top=\"90\" Width=\"150\" Height=\"16\" "
-                   "Font.Height=\"-11\" Font.Name=\"Arial\" Text=\"Child note\"/>\n"
-                   "</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
+        child = vdtest::writeInheritedChain(dir, QStringLiteral(VD_SOURCE_DIR "/samples/serial-label.vd3"));
+        ASSERT_FALSE(child.isEmpty());
         const QStringList args{QStringLiteral("--db"), db, QStringLiteral("--dataset"),
                                QStringLiteral("vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
                                               "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID")};
@@ -88,17 +56,6 @@ protected:
     {
         TvdxPreviewForm::ShowModalHook() = nullptr;
         vdSetSettingsRoot(QString());
-    }
-
-    void writeParent(bool withPassword)
-    {
-        const QByteArray password =
-            withPassword ? " ReportOptions.Password=\"" +
-                               TvdxReport::EncodePassword(QString::fromLatin1(kPassword)).toHtmlEscaped().toUtf8() + '"'
-                         : QByteArray();
-        ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
-                                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport "
-                                      "ParentReport=\"serial-label.vd3\"" + password + "/>\n"));
     }
 
     // A window as vd-design shows it over a report of the data sets' owner.
@@ -177,8 +134,9 @@ protected:
     vdtest::TempDir dir;
     QString child;
     vdtool::TDataSets data;
-    PasswordUi ui;
-    TvdScopedUiProvider scoped{&ui};
+    HeadlessUiProvider ui;
+    vdtest::NestedPasswordUi passwords{ui, QString::fromLatin1(kPassword)};
+    TvdScopedUiProvider scoped{&passwords};
 };
 
 TEST_F(DesignerInheritedTemplate, OpensAndPreviewsTheChildsLabelsWithoutAWordTwice)
@@ -195,24 +153,24 @@ TEST_F(DesignerInheritedTemplate, OpensAndPreviewsTheChildsLabelsWithoutAWordTwi
         ASSERT_NO_FATAL_FAILURE(openByMenu(w));
         expectTheChildsLabels(w);
     }
-    EXPECT_EQ(ui.asked, 0);
+    EXPECT_EQ(passwords.asked, 0);
 }
 
 TEST_F(DesignerInheritedTemplate, AnOpenBegunWhileAnotherWindowsOpenWaitsForThePasswordPreviewsTheLabels)
 {
-    ASSERT_NO_FATAL_FAILURE(writeParent(true));
+    ASSERT_TRUE(vdtest::writeInheritedParent(dir, QString::fromLatin1(kPassword)));
     Window waiting(data.Owner());
     Window begun(data.Owner());
-    ui.whileAsking = [&] {
+    passwords.whileAsking = [&] {
         SCOPED_TRACE("the window whose open began meanwhile");
         ASSERT_NO_FATAL_FAILURE(openByMenu(begun));
         expectTheChildsLabels(begun);
     };
     ASSERT_NO_FATAL_FAILURE(openAsTheCommandLine(waiting));
-    EXPECT_FALSE(ui.whileAsking) << "no password asked for";
+    EXPECT_FALSE(passwords.whileAsking) << "no password asked for";
     SCOPED_TRACE("the window whose open waited");
     expectTheChildsLabels(waiting);
-    EXPECT_EQ(ui.asked, 2) << "once for each open";
+    EXPECT_EQ(passwords.asked, 2) << "once for each open";
 }
 
 } // namespace

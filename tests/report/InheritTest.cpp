@@ -8,6 +8,7 @@
 #include "report/vdxClass_options.h"
 #include "report/vdxInheritError.h"
 #include "script/ov_iinterpreter.h"
+#include "tests/common/NestedPasswordUi.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QEventLoop>
-#include <QTimer>
-#include <utility>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -186,25 +184,6 @@ TEST(InheritTest, AnApplicationDataSetIsFoundByEveryAncestor)
     EXPECT_EQ(levels, 3);
 }
 
-// Asks for passwords as a dialog does: an event loop runs while it waits,
-// and what runs there may begin a load of its own.
-class NestingPasswordUi : public HeadlessUiProvider {
-public:
-    std::function<void()> whileAsking;
-    bool PasswordQuery(const QString &caption, const QString &prompt, QString &value) override
-    {
-        if (auto nested = std::exchange(whileAsking, nullptr)) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [&] {
-                nested();
-                loop.quit();
-            });
-            loop.exec();
-        }
-        return HeadlessUiProvider::PasswordQuery(caption, prompt, value);
-    }
-};
-
 // child.vd3 → parent.vd3 (with a password) → base.vd3: a load that waits for
 // the parent's password while another load of the child begins from the
 // dialog's event loop. Each load sees only its own ancestors: neither is a
@@ -212,7 +191,8 @@ public:
 // parent does not ask again).
 TEST(InheritTest, ALoadBegunWhileAnotherWaitsInADialogSeesOnlyItsOwnAncestors)
 {
-    NestingPasswordUi ui;
+    HeadlessUiProvider headless;
+    vdtest::NestedPasswordUi ui(headless, QStringLiteral("secret"));
     TvdScopedUiProvider scope(&ui);
     TempDir dir;
     writeBase(dir.file(QStringLiteral("base.vd3")));
@@ -228,8 +208,6 @@ TEST(InheritTest, ALoadBegunWhileAnotherWaitsInADialogSeesOnlyItsOwnAncestors)
     second.SetSilentMode(TvdxEngineOptions::simSilent);
     bool secondLoaded = false;
     ui.whileAsking = [&] { secondLoaded = second.LoadFromFile(child); };
-    ui.QueueText(QStringLiteral("secret")); // the second load's, asked first
-    ui.QueueText(QStringLiteral("secret"));
     ASSERT_TRUE(first.LoadFromFile(child));
     ASSERT_TRUE(secondLoaded);
     for (TvdxReport *r : {&first, &second}) {
@@ -240,10 +218,8 @@ TEST(InheritTest, ALoadBegunWhileAnotherWaitsInADialogSeesOnlyItsOwnAncestors)
         ASSERT_TRUE(r->ParentReportObject());
         EXPECT_TRUE(r->ParentReportObject()->ParentReportObject());
     }
-    int asked = 0;
-    for (const auto &p : ui.Prompts())
-        asked += p.kind == QLatin1String("PasswordQuery");
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ui.asked, 2);
+    EXPECT_TRUE(headless.Prompts().isEmpty()) << headless.Prompts().first().text.toStdString();
 }
 
 TEST(InheritTest, BackslashNameJoinsReportFolderThenApplicationFolder)
