@@ -5,7 +5,6 @@
 #include "core/vdxVariables.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
-#include "report/vdxClass_bases.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_page.h"
@@ -222,6 +221,7 @@ void TvdxReport::loadAncestor(const QString &value)
         // the load of the template opened: each would otherwise say (or
         // raise) again what the ones below it said, once per level.
         const SilentFor quiet(*this);
+        m_passwordDecoded = false;
         if (OnLoadTemplate)
             OnLoadTemplate(this, value);
         else if (!missing)
@@ -282,10 +282,11 @@ void TvdxReport::loadAncestor(const QString &value)
     setAncestorFlags(true);
     m_parentReport = value;
     m_xmlSerializer = savedSerializer;
-    // Read inside a template of its own, the ancestor's password goes back to
-    // its stored form: that load decodes what it read as it ends, and the
-    // password decoded twice would be wrong (asked for again, and refused).
-    if (wasLoading && !vdxCrypterClass())
+    // Read inside a template of its own, the password the ancestor's load
+    // decoded goes back to its stored form: that load decodes what it read
+    // as it ends, and decoded twice it would be wrong (asked for again, and
+    // refused).
+    if (wasLoading && m_passwordDecoded)
         m_reportOptions->SetPassword(EncodePassword(m_reportOptions->Password()));
 }
 

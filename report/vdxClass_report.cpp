@@ -722,8 +722,10 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
         m_oldStyleProgress = oldStyleProgress;
         m_showProgress = showProgress;
         m_storeInDFM = storeInDFM;
-        if (!deciphered)
+        if (!deciphered) {
             m_reportOptions->SetPassword(DecodePassword(m_reportOptions->Password()));
+            m_passwordDecoded = true;
+        }
     };
     // What the template leaves unsaid is the default, not the value from
     // before: the options read are then exactly the template's (the running

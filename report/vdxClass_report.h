@@ -470,6 +470,8 @@ private:
     // file, outermost first. Each load has its own: another report loading
     // meanwhile (from a dialog's event loop) has nothing to do with it.
     QStringList m_ancestorChain;
+    // A load of this report has decoded the password it read.
+    bool m_passwordDecoded = false;
     bool m_reloading = false;
     QString m_scriptLanguage;
     QStringList m_scriptText;
