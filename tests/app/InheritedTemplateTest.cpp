@@ -23,6 +23,12 @@ protected:
         reportFile = vdtest::writeInheritedChain(dir, QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"));
         ASSERT_FALSE(reportFile.isEmpty());
     }
+    void TearDown() override
+    {
+        // A provider a test put in front of the fixture's is gone by now.
+        vdSetUiProvider(&ui);
+        DemoJobTest::TearDown();
+    }
 
     // Pages and words of the sample with the child's text: what every job of
     // the template makes (the window's own report for Export - Print).

@@ -669,8 +669,11 @@ TEST_F(MainWindow, ClosedDuringAJobsProgressWindowTheProgramEnds)
         watch.start();
         QTest::mouseClick(w.SelectR, Qt::LeftButton, {}, w.SelectR->rect().center());
     });
-    // Only a program that runs on meets this.
-    QTimer::singleShot(vdtest::kEventDeadlineMs, [] { QCoreApplication::exit(5); });
+    // Only a program that runs on meets this (gone with the test).
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(5); });
+    deadline.start(vdtest::kEventDeadlineMs);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(closedDuringProgress);
     EXPECT_TRUE(QFileInfo::exists(vdChangeFileExt(templ, QStringLiteral(".pdf"))));
