@@ -50,10 +50,10 @@ private:
     int m_count;
 };
 
-// Sets a report's error mode for a while.
+// Silences a report's error messages for a while.
 class SilentFor {
 public:
-    SilentFor(TvdxReport &report) : m_report(report), m_mode(report.SilentMode())
+    explicit SilentFor(TvdxReport &report) : m_report(report), m_mode(report.SilentMode())
     {
         report.SetSilentMode(TvdxEngineOptions::simSilent);
     }
