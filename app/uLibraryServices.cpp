@@ -393,12 +393,13 @@ QList<TvdInputFile> TLibraryReportCommands::ReportInputs(const QString &reportFi
     // back, it asks for no password, and it says nothing (the job that uses
     // the report does both).
     report.SetReloading(true);
+    QList<TvdInputFile> inputs;
     try {
         const TReportErrorMode quiet(report, TvdxEngineOptions::simSilent);
         report.LoadFromFile(reportFile, false);
+        inputs = vdxReportInputFiles(report);
     } catch (const Exception &) {
     }
-    QList<TvdInputFile> inputs = vdxReportInputFiles(report);
     inputs.removeIf([](const TvdInputFile &in) {
         return in.role == QLatin1String("template") || in.role == QLatin1String("prepared report");
     });
