@@ -590,24 +590,46 @@ TEST(InheritTest, AncestorScriptSeesUserFunctionsAndReportsItsErrors)
 
 } // namespace
 
-// Read again (a template opened anew, the design put back after a run), a
-// child of a chain runs under its new ancestors: the script of the former
-// ones, freed, is not the parent of its own any more.
+// Read again after a run (a template opened anew, the design put back after
+// a run), a child of a chain runs under the ancestors it has then, or under
+// none: the script of the former ones, freed, is not the parent of its own
+// any more, nor is it climbed into when a name is looked up.
 TEST(InheritTest, ATemplateReadAgainRunsUnderItsNewAncestors)
 {
     Silent silent;
     TempDir dir;
-    writeBase(dir.file(QStringLiteral("base.vd3")));
+    const QString base = dir.file(QStringLiteral("base.vd3"));
+    writeBase(base);
     vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\"/>\n");
     const QString child = dir.file(QStringLiteral("child.vd3"));
     vdtest::writeFile(child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\"/>\n");
-    TvdxReport r;
-    r.SetSilentMode(TvdxEngineOptions::simSilent);
-    for (int time = 1; time <= 3; ++time) {
-        SCOPED_TRACE(time);
+    const struct {
+        const char *what;
+        QString readBack;
+    } cases[] = {
+        {"the same chain", child},
+        {"a template without an ancestor", base},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TvdxReport r;
+        r.SetSilentMode(TvdxEngineOptions::simSilent);
         ASSERT_TRUE(r.LoadFromFile(child));
-        EXPECT_TRUE(r.PrepareScript()) << r.Errors().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(r.Script()->Parent(), r.ParentReportObject()->Script());
+        ASSERT_TRUE(r.PrepareScript()) << r.Errors().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(r.Script()->Parent(), r.ParentReportObject()->Script());
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            ASSERT_TRUE(r.LoadFromFile(c.readBack));
+            TvdxReport *ancestor = r.ParentReportObject();
+            TovScript *up = ancestor ? ancestor->Script() : nullptr;
+            // Before the next run: the parent it had before, never a freed one.
+            EXPECT_TRUE(r.Script()->Parent() == nullptr || r.Script()->Parent() == up);
+            ASSERT_TRUE(r.PrepareScript()) << r.Errors().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(r.Script()->Parent(), up);
+            // A name the report's script lacks is looked for up the chain.
+            EXPECT_EQ(r.Calc(QStringLiteral("Shared")).toString(), QStringLiteral("base"));
+            EXPECT_ANY_THROW(r.Calc(QStringLiteral("NoSuchName")));
+        }
     }
 }
