@@ -2,6 +2,7 @@
 // interfaces so the window's commands run against fakes in tests.
 #pragma once
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -94,6 +95,13 @@ public:
     virtual void ExportReportFileToPDF(const QString &reportFile, const QString &pdfFile) = 0;
     // The window's own report (the embedded template).
     virtual void ExportOwnReportToPDF(const QString &pdfFile) = 0;
+    // The files the report reads besides itself (its ancestor templates at
+    // any depth, the pictures it links, the databases of its data sets),
+    // found without a word or a question; none when it cannot be read.
+    virtual QList<TvdInputFile> ReportInputs(const QString &reportFile)
+    {
+        Q_UNUSED(reportFile) return {};
+    }
 };
 
 // The shell's "open" verb.

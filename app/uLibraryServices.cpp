@@ -5,6 +5,7 @@
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxPreviewServices.h"
+#include "report/vdxReportInputs.h"
 
 // The raw job and the printer list join in as soon as their libraries are built.
 #if __has_include("export/zpl/vdxZplRawJob.h")
@@ -380,6 +381,29 @@ void TLibraryReportCommands::ExportOwnReportToPDF(const QString &pdfFile)
     if (!m_ownReport)
         throw Exception(QStringLiteral("The window has no report"));
     exportPdf(*m_ownReport, pdfFile, false);
+}
+
+QList<TvdInputFile> TLibraryReportCommands::ReportInputs(const QString &reportFile)
+{
+    // A prepared report holds its pictures; its file is the report itself.
+    if (QFileInfo(reportFile).suffix() == QLatin1String("vp3") || !QFileInfo(reportFile).isFile())
+        return {};
+    TvdxReport report(m_owner);
+    // Read to be looked at, not used: as a report reads its own template
+    // back, it asks for no password, and it says nothing (the job that uses
+    // the report does both).
+    report.SetReloading(true);
+    QList<TvdInputFile> inputs;
+    try {
+        const TReportErrorMode quiet(report, TvdxEngineOptions::simSilent);
+        report.LoadFromFile(reportFile, false);
+        inputs = vdxReportInputFiles(report);
+    } catch (const Exception &) {
+    }
+    inputs.removeIf([](const TvdInputFile &in) {
+        return in.role == QLatin1String("template") || in.role == QLatin1String("prepared report");
+    });
+    return inputs;
 }
 
 QString TDesktopShellOpener::OpenUrl(const QUrl &url)

@@ -63,6 +63,7 @@ public:
     void DesignReport(const QString &fileName) override;
     void ExportReportFileToPDF(const QString &reportFile, const QString &pdfFile) override;
     void ExportOwnReportToPDF(const QString &pdfFile) override;
+    QList<TvdInputFile> ReportInputs(const QString &reportFile) override;
 
 private:
     TvdxReport *m_ownReport;

@@ -1,4 +1,6 @@
 #include "app/uScriptRunner.h"
+#include "platform/AtomicFile.h"
+#include "platform/SameFile.h"
 #include "platform/UiProvider.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -39,10 +42,13 @@ QString vdScriptCommandLine(const QString &interpreter, const QString &script, c
            QLatin1Char(' ') + quoted(output);
 }
 
-TScriptRunResult RunExternalScript(const QString &interpreter, const QString &script, const QString &input,
-                                   const QString &output, int timeLimitMs)
+namespace {
+
+// The script writes written; stale is the output an earlier run may have left.
+TScriptRunResult runScript(const QString &interpreter, const QString &script, const QString &input,
+                           const QString &written, const QString &stale, int timeLimitMs)
 {
-    show(QStringLiteral("Command: ") + vdScriptCommandLine(interpreter, script, input, output));
+    show(QStringLiteral("Command: ") + vdScriptCommandLine(interpreter, script, input, written));
 
     const QString program = resolveInterpreter(interpreter);
     if (program.isEmpty())
@@ -50,15 +56,15 @@ TScriptRunResult RunExternalScript(const QString &interpreter, const QString &sc
     if (!QFileInfo(script).isFile())
         throw EScriptRunError(QStringLiteral("Script file not found: %1").arg(QDir::toNativeSeparators(script)));
     // An output left from an earlier run must not pass for this run's result.
-    if (QFileInfo::exists(output) && !QFile::remove(output))
+    if ((QFileInfo::exists(stale) || QFileInfo(stale).isSymLink()) && !QFile::remove(stale))
         throw EScriptRunError(QStringLiteral("Cannot replace the old output file %1")
-                                  .arg(QDir::toNativeSeparators(output)));
+                                  .arg(QDir::toNativeSeparators(stale)));
 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.setProgram(program);
-    process.setArguments({script, input, output});
+    process.setArguments({script, input, written});
 
     QEventLoop loop;
     bool timedOut = false;
@@ -101,5 +107,42 @@ TScriptRunResult RunExternalScript(const QString &interpreter, const QString &sc
     else
         show(QStringLiteral("Python Script Exit Code: %1").arg(static_cast<quint32>(r.ExitCode)));
     show(QStringLiteral("Python Script Output: ") + r.Output);
+    return r;
+}
+
+} // namespace
+
+TScriptRunResult RunExternalScript(const QString &interpreter, const QString &script, const QString &input,
+                                   const QString &output, int timeLimitMs)
+{
+    return runScript(interpreter, script, input, output, output, timeLimitMs);
+}
+
+TScriptRunResult vdRunScriptInto(const QString &interpreter, const QString &script, const QString &input,
+                                 const QString &output, int timeLimitMs)
+{
+    // Nobody else can put a link into this folder while the script runs.
+    const QTemporaryDir work;
+    if (!work.isValid())
+        throw EScriptRunError(QStringLiteral("Cannot make a folder for the script's output: %1").arg(work.errorString()));
+    const QString written = work.filePath(QFileInfo(output).fileName());
+    const TScriptRunResult r = runScript(interpreter, script, input, written, output, timeLimitMs);
+    if (!QFileInfo::exists(written))
+        return r;
+    QFile from(written);
+    if (!from.open(QIODevice::ReadOnly))
+        throw EScriptRunError(QStringLiteral("Cannot read what the script wrote: %1").arg(from.errorString()));
+    const TvdSaveResult saved = vdAtomicSave(output, [&from](QIODevice &to) {
+        while (!from.atEnd()) {
+            const QByteArray piece = from.read(1 << 20);
+            if (piece.isEmpty())
+                throw EScriptRunError(QStringLiteral("Cannot read what the script wrote: %1").arg(from.errorString()));
+            if (to.write(piece) != piece.size())
+                return; // the save has the cause
+        }
+    });
+    if (vdIsOutputRefusal(saved.reason))
+        throw Exception(vdOutputRefusalSentence(saved.reason));
+    vdRaiseSaveError<EScriptRunError, EScriptRunError>(output, saved);
     return r;
 }

@@ -27,3 +27,12 @@ QString vdScriptCommandLine(const QString &interpreter, const QString &script, c
 // means no limit.
 TScriptRunResult RunExternalScript(const QString &interpreter, const QString &script, const QString &input,
                                    const QString &output, int timeLimitMs = 0);
+
+// RunExternalScript whose output takes its name as our own saves take theirs
+// (TvdAtomicFile): the script writes into a folder of this run only, and
+// what it wrote then goes in place under output, unless output is by then a
+// file a running job reads (ReadFiles.h), a symbolic link made while the
+// script ran included. Refused, it throws Exception with the refusal
+// sentence, and the file stays as it was.
+TScriptRunResult vdRunScriptInto(const QString &interpreter, const QString &script, const QString &input,
+                                 const QString &output, int timeLimitMs = 0);

@@ -342,9 +342,8 @@ void TZplController::doSelectReport()
     const QString path = vdUiProvider().OpenFileName(QStringLiteral("Open"), m_env.ExeFolder, reportFilter());
     if (path.isEmpty())
         return;
-    // The PDF goes beside the report: never over it or the database.
-    refuseOverInput(vdChangeFileExt(path, QStringLiteral(".pdf")),
-                    {{QStringLiteral("report"), path}, {QStringLiteral("database"), m_env.DatabaseFile}});
+    // The PDF goes beside the report: never over it or a file it reads.
+    refuseOverInput(vdChangeFileExt(path, QStringLiteral(".pdf")), reportInputs(path));
     const QString before = m_reportFileName;
     const QString beforePdf = m_pdfExportPath;
     selectReportFile(path);
@@ -551,28 +550,32 @@ void TZplController::LoadFFClick()
 
 // ------------------------------------------------------------------- PDFs
 
-QString TZplController::saveProcessedPdf(const QString &sourcePdf)
+QList<TvdInputFile> TZplController::reportInputs(const QString &reportFile) const
+{
+    QList<TvdInputFile> inputs;
+    if (!reportFile.isEmpty()) {
+        inputs.append({QStringLiteral("report"), reportFile});
+        if (m_env.Reports)
+            inputs += m_env.Reports->ReportInputs(reportFile);
+    }
+    inputs.append({QStringLiteral("database"), m_env.DatabaseFile});
+    return inputs;
+}
+
+QString TZplController::saveProcessedPdf(const QList<TvdInputFile> &inputs)
 {
     const QString caption = QStringLiteral("Save As");
-    const QList<TvdInputFile> inputs = {{QStringLiteral("PDF"), sourcePdf},
-                                        {QStringLiteral("report"), m_reportFileName},
-                                        {QStringLiteral("database"), m_env.DatabaseFile}};
-    QString pdf;
-    {
-        // Refused in the dialog, before it asks about replacing a file.
-        TvdReadFilesScope reading(inputs);
-        // The dialog adds ".pdf" to a bare name and asks about that file; a
-        // name with another extension becomes a PDF name, asked about here.
-        const QString chosen = vdUiProvider().SaveFileName(
-            caption, m_env.DocumentsFolder + QStringLiteral("/ProcessedOutput.pdf"), pdfFilter());
-        if (chosen.isEmpty())
-            return chosen;
-        pdf = fixPdfExtension(chosen);
-        if (pdf != chosen &&
-            (vdRefuseOverReadFile(vdUiProvider(), pdf, caption) ||
-             (QFileInfo::exists(pdf) && !vdConfirmReplace(vdUiProvider(), pdf, caption))))
-            return QString();
-    }
+    // Refused in the dialog, before it asks about replacing a file. The
+    // dialog adds ".pdf" to a bare name and asks about that file; a name
+    // with another extension becomes a PDF name, asked about here.
+    const QString chosen = vdUiProvider().SaveFileName(
+        caption, m_env.DocumentsFolder + QStringLiteral("/ProcessedOutput.pdf"), pdfFilter());
+    if (chosen.isEmpty())
+        return chosen;
+    const QString pdf = fixPdfExtension(chosen);
+    if (pdf != chosen && (vdRefuseOverReadFile(vdUiProvider(), pdf, caption) ||
+                          (QFileInfo::exists(pdf) && !vdConfirmReplace(vdUiProvider(), pdf, caption))))
+        return QString();
     refuseOverInput(pdf, inputs);
     return pdf;
 }
@@ -593,13 +596,18 @@ void TZplController::Button1Click()
             message(QStringLiteral("The selected PDF file does not exist. Please verify the file path."));
             return;
         }
-        const QString chosen = saveProcessedPdf(m_pdfExportPath);
+        // Nothing goes over a file the job reads: refused in the dialog, and
+        // again as the script's output takes its name.
+        const QList<TvdInputFile> inputs =
+            QList<TvdInputFile>{{QStringLiteral("PDF"), m_pdfExportPath}} + reportInputs(m_reportFileName);
+        const TvdReadFilesScope reading(inputs);
+        const QString chosen = saveProcessedPdf(inputs);
         if (chosen.isEmpty())
             return;
         m_modifiedPdfPath = chosen;
-        const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.FirstScript,
-                                                     m_pdfExportPath, m_modifiedPdfPath,
-                                                     m_env.Scripts.TimeLimitSeconds * 1000);
+        const TScriptRunResult r = vdRunScriptInto(m_env.Scripts.Interpreter, m_env.Scripts.FirstScript,
+                                                   m_pdfExportPath, m_modifiedPdfPath,
+                                                   m_env.Scripts.TimeLimitSeconds * 1000);
         message(r.Succeeded() && QFileInfo::exists(m_modifiedPdfPath) ? QStringLiteral("PDF created successfully.")
                                                                       : QStringLiteral("Failed to create PDF."));
     });
@@ -621,11 +629,14 @@ void TZplController::Button2Click()
         }
         m_c.LPDFName->setText(QFileInfo(input).fileName());
         m_c.LPDFName->setVisible(true);
-        const QString output = saveProcessedPdf(input);
+        const QList<TvdInputFile> inputs =
+            QList<TvdInputFile>{{QStringLiteral("PDF"), input}} + reportInputs(m_reportFileName);
+        const TvdReadFilesScope reading(inputs);
+        const QString output = saveProcessedPdf(inputs);
         if (output.isEmpty())
             return;
-        const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript, input,
-                                                     output, m_env.Scripts.TimeLimitSeconds * 1000);
+        const TScriptRunResult r = vdRunScriptInto(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript, input,
+                                                   output, m_env.Scripts.TimeLimitSeconds * 1000);
         message(r.Succeeded() && QFileInfo::exists(output) ? QStringLiteral("PDF processed successfully.")
                                                            : QStringLiteral("Failed to process PDF."));
     });
@@ -638,12 +649,15 @@ void TZplController::Button3Click()
         if (!m_env.Reports)
             throw Exception(QStringLiteral("The PDF export is not available"));
         const QString output = vdChangeFileExt(reportPdf, QStringLiteral("_processed.pdf"));
-        refuseOverInput(reportPdf, {{QStringLiteral("database"), m_env.DatabaseFile}});
-        refuseOverInput(output, {{QStringLiteral("PDF"), reportPdf}, {QStringLiteral("database"), m_env.DatabaseFile}});
+        const QList<TvdInputFile> inputs = {{QStringLiteral("PDF"), reportPdf},
+                                            {QStringLiteral("database"), m_env.DatabaseFile}};
+        refuseOverInput(reportPdf, inputs.mid(1));
+        refuseOverInput(output, inputs);
         QDir().mkpath(QFileInfo(reportPdf).absolutePath());
         m_env.Reports->ExportOwnReportToPDF(reportPdf);
-        const TScriptRunResult r = RunExternalScript(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript,
-                                                     reportPdf, output, m_env.Scripts.TimeLimitSeconds * 1000);
+        const TvdReadFilesScope reading(inputs);
+        const TScriptRunResult r = vdRunScriptInto(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript,
+                                                   reportPdf, output, m_env.Scripts.TimeLimitSeconds * 1000);
         if (r.Succeeded() && QFileInfo::exists(output)) {
             if (m_env.ShowPdf)
                 m_env.ShowPdf(output);

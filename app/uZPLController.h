@@ -126,10 +126,14 @@ private:
     void showSent(const QString &status);
     void lookAtQueueAgain();
     void selectReportFile(const QString &path);
-    // The name to write what the scripts make of sourcePdf under, asked for
-    // in the Save As dialog; empty when cancelled, refused (thrown) when it
-    // is a file the command reads.
-    QString saveProcessedPdf(const QString &sourcePdf);
+    // The files a PDF made from the report must not replace: the report,
+    // the files it reads (ancestors, linked pictures) and the database.
+    QList<TvdInputFile> reportInputs(const QString &reportFile) const;
+    // The name to write what the scripts make of a PDF under, asked for in
+    // the Save As dialog; empty when cancelled, refused (thrown) when it is
+    // one of inputs. The caller holds them as the files being read
+    // (TvdReadFilesScope) until the script's output has taken its name.
+    QString saveProcessedPdf(const QList<TvdInputFile> &inputs);
     QString fixPdfExtension(const QString &path) const;
     void message(const QString &text);
 

@@ -18,6 +18,9 @@ TvdxProgress::TvdxProgress(QWidget *owner) : TvdxBaseForm(owner)
     // window it belongs to, also when that window is clicked (a plain window
     // would go behind it, its Cancel with it).
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // It keeps no program alive: the last window the user closes while a
+    // run shows it ends the program as soon as the run is over.
+    setAttribute(Qt::WA_QuitOnClose, false);
     m_panel = new QFrame(this);
     m_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_panel->setLineWidth(2);

@@ -659,6 +659,9 @@ void TvdxXMLSerializer::ResolveFixups()
         try {
             if (!target && m_owner)
                 target = FindComponentByPath(m_owner, name);
+            if (!target)
+                if (const IvdxSerializerHooks *h = hooksOf(m_owner))
+                    target = h->vdxFindOutside(name);
         } catch (const Exception &e) {
             AddError(e.message());
             keepUnresolved(f);

@@ -80,6 +80,14 @@ public:
     {
         Q_UNUSED(name) Q_UNUSED(found) return false;
     }
+    // As the owner of a load: a reference to a name that neither its tree nor
+    // its owner holds, looked for where the object's values came from (a
+    // report's hidden ancestor copy finds the application's data sets where
+    // the report finds them). Null when nothing has that name there.
+    virtual TvdComponent *vdxFindOutside(const QString &name) const
+    {
+        Q_UNUSED(name) return nullptr;
+    }
     // As the owner of a load: a reference of Obj that named nothing found is
     // kept as written, so that writing Obj again while the reference stays
     // empty puts it back instead of dropping it.

@@ -1,51 +1,69 @@
 // Template inheritance: a report whose ParentReport names an ancestor template
 // loads the ancestor first, keeps a hidden copy of it for saving only what
 // differs, and can be turned into an inheriting report afterwards.
+#include "core/vdUtils.h"
 #include "core/vdxVariables.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
+#include "report/vdxClass_options.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxInheritError.h"
+#include "script/ov_iinterpreter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
 
-// Files whose ancestors are loading on this thread, outermost first: an
-// ancestor already in the list would load forever.
-// Loads nested on this thread's stack, which no object owns.
-thread_local QStringList t_ancestorChain;
 // Ancestors of ancestors at most this deep.
 constexpr int kMaxInheritDepth = 32;
 
+// The templates of one load while an ancestor of theirs loads.
 class ChainEntry {
 public:
-    explicit ChainEntry(const QStringList &keys) : m_count(0)
+    ChainEntry(QStringList &chain, const QStringList &keys) : m_chain(chain), m_count(0)
     {
         for (const QString &k : keys)
             if (!k.isEmpty()) {
-                t_ancestorChain.append(k);
+                m_chain.append(k);
                 ++m_count;
             }
     }
     ~ChainEntry()
     {
         for (int i = 0; i < m_count; ++i)
-            t_ancestorChain.removeLast();
+            m_chain.removeLast();
     }
     ChainEntry(const ChainEntry &) = delete;
     ChainEntry &operator=(const ChainEntry &) = delete;
 
 private:
+    QStringList &m_chain;
     int m_count;
+};
+
+// Silences a report's error messages for a while.
+class SilentFor {
+public:
+    explicit SilentFor(TvdxReport &report) : m_report(report), m_mode(report.SilentMode())
+    {
+        report.SetSilentMode(TvdxEngineOptions::simSilent);
+    }
+    ~SilentFor() { m_report.SetSilentMode(m_mode); }
+    SilentFor(const SilentFor &) = delete;
+    SilentFor &operator=(const SilentFor &) = delete;
+
+private:
+    TvdxReport &m_report;
+    int m_mode;
 };
 
 QString slashes(QString path)
@@ -142,10 +160,18 @@ void TvdxReport::GetAncestor(const QString &name, TvdPersistent *&ancestor)
         ancestor = m_parentReportObject->FindObject(name);
 }
 
+void TvdxReport::dropAncestor()
+{
+    if (!m_parentReportObject)
+        return;
+    if (m_script && m_script->Parent() == m_parentReportObject->Script())
+        m_script->SetParent(m_saveParentScript);
+    m_parentReportObject.reset();
+}
+
 void TvdxReport::SetParentReport(const QString &value)
 {
-    if (m_parentReportObject)
-        m_parentReportObject.reset();
+    dropAncestor();
     m_parentReport = value;
     if (value.isEmpty()) {
         setAncestorFlags(false);
@@ -167,20 +193,20 @@ void TvdxReport::loadAncestor(const QString &value)
     // The templates from the one opened down to this ancestor, by name.
     const auto chain = [&] {
         QStringList names;
-        if (!ownKey.isEmpty() && !t_ancestorChain.contains(ownKey))
+        if (!ownKey.isEmpty() && !m_ancestorChain.contains(ownKey))
             names << displayName(ownKey);
-        for (const QString &k : std::as_const(t_ancestorChain))
+        for (const QString &k : std::as_const(m_ancestorChain))
             names << displayName(k);
         return (names << displayName(key)).join(QStringLiteral(" → "));
     };
-    if (key == ownKey || t_ancestorChain.contains(key)) {
+    if (key == ownKey || m_ancestorChain.contains(key)) {
         const QString fault = QStringLiteral("Circular inheritance: %1").arg(chain());
         AddError(fault);
         AddTemplateFault(fault);
         return;
     }
     // The chain holds the report's own file and the ancestors loading.
-    if (t_ancestorChain.size() > kMaxInheritDepth) {
+    if (m_ancestorChain.size() > kMaxInheritDepth) {
         const QString line = QStringLiteral("Ancestor reports nested deeper than %1 levels: %2").arg(kMaxInheritDepth).arg(value);
         AddError(line);
         AddTemplateFault(QStringLiteral("%1 (%2)").arg(line, chain()));
@@ -190,16 +216,12 @@ void TvdxReport::loadAncestor(const QString &value)
     if (missing)
         AddTemplateFault(QStringLiteral("Ancestor report \"%1\" not found (%2)").arg(value, chain()));
     {
-        ChainEntry entry({t_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
+        ChainEntry entry(m_ancestorChain, {m_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
         // What the ancestors' loads find stays in the errors, said once by
         // the load of the template opened: each would otherwise say (or
         // raise) again what the ones below it said, once per level.
-        struct Quiet {
-            TvdxEngineOptions *options;
-            TvdxEngineOptions::TvdxSilentMode mode;
-            ~Quiet() { options->SetNewSilentMode(mode); }
-        } quiet{m_engineOptions.get(), m_engineOptions->NewSilentMode()};
-        m_engineOptions->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        const SilentFor quiet(*this);
+        m_passwordDecoded = false;
         if (OnLoadTemplate)
             OnLoadTemplate(this, value);
         else if (!missing)
@@ -215,10 +237,26 @@ void TvdxReport::loadAncestor(const QString &value)
     ancestor->EngineOptions()->AssignThreadProps(m_engineOptions.get());
     ancestor->m_fileName = m_fileName;
     ancestor->OnLoadTemplate = OnLoadTemplate;
+    // An ancestor of the ancestor goes to the new ancestor report; the
+    // script gets back the parent program it had before.
     std::unique_ptr<TvdxReport> inner = std::move(m_parentReportObject);
+    if (inner && m_script->Parent() == inner->Script())
+        m_script->SetParent(m_saveParentScript);
     const QString innerName = m_parentReport;
     m_parentReport.clear();
     try {
+        // The copy reads what this report holds now; a reference it cannot
+        // resolve by itself (a data set of the application) is found where
+        // this report found it. Whatever else its reading finds, and the
+        // password the template asks for, this report's load has said and
+        // asked already.
+        ancestor->m_contentOf = this;
+        ancestor->m_reportOptions->SetHiddenPassword(m_reportOptions->Password());
+        const auto readOnce = qScopeGuard([&] {
+            ancestor->m_contentOf = nullptr;
+            ancestor->m_reportOptions->SetHiddenPassword(QString());
+        });
+        const SilentFor quietCopy(*ancestor);
         ancestor->AssignAll(this, true);
     } catch (...) {
         m_parentReport = value;
@@ -244,6 +282,26 @@ void TvdxReport::loadAncestor(const QString &value)
     setAncestorFlags(true);
     m_parentReport = value;
     m_xmlSerializer = savedSerializer;
+    // Read inside a template of its own, the password the ancestor's load
+    // decoded goes back to its stored form: that load decodes what it read
+    // as it ends, and decoded twice it would be wrong (asked for again, and
+    // refused).
+    if (wasLoading && m_passwordDecoded)
+        m_reportOptions->SetPassword(EncodePassword(m_reportOptions->Password()));
+}
+
+TvdComponent *TvdxReport::vdxFindOutside(const QString &name) const
+{
+    const TvdxReport *from = m_contentOf;
+    if (!from)
+        return nullptr;
+    TvdComponent *found = FindComponentByPath(const_cast<TvdxReport *>(from), name);
+    if (!found)
+        found = from->findEnabledDataSet(name);
+    // An object of the report itself has its own copy in this one.
+    if (found && (found == from || found->Owner() == from))
+        return nullptr;
+    return found;
 }
 
 void TvdxReport::adjustParentReportPath(const QString &target)

@@ -184,7 +184,7 @@ TvdxReport::~TvdxReport()
     TvdxComponent::Clear();
     for (const QPointer<TvdComponent> &c : std::as_const(leftovers))
         delete c.data();
-    m_parentReportObject.reset();
+    dropAncestor();
     m_previewPagesList.reset();
     m_expressionCache.reset();
     m_script.reset();
@@ -253,7 +253,12 @@ TvdComponent *TvdxReport::FindObject(const QString &name) const
 
 TvdComponent *TvdxReport::findLoadingDataSet(const QString &name) const
 {
-    if (IsLoading() && !m_engineOptions->UseGlobalDataSetList() && m_enabledDataSets->Count() > 0) {
+    return IsLoading() ? findEnabledDataSet(name) : nullptr;
+}
+
+TvdComponent *TvdxReport::findEnabledDataSet(const QString &name) const
+{
+    if (!m_engineOptions->UseGlobalDataSetList() && m_enabledDataSets->Count() > 0) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString dsName = dot < 0 ? name : name.mid(dot + 1);
         return const_cast<TvdxReport *>(this)->FindDataSet(nullptr, dsName);
@@ -717,8 +722,10 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
         m_oldStyleProgress = oldStyleProgress;
         m_showProgress = showProgress;
         m_storeInDFM = storeInDFM;
-        if (!deciphered)
+        if (!deciphered) {
             m_reportOptions->SetPassword(DecodePassword(m_reportOptions->Password()));
+            m_passwordDecoded = true;
+        }
     };
     // What the template leaves unsaid is the default, not the value from
     // before: the options read are then exactly the template's (the running

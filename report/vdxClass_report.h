@@ -385,6 +385,10 @@ public:
     QString vdxKeptReference(TvdPersistent *obj, const char *propName, bool set) override;
     // The tree's name index, then the names of the components it owns.
     bool vdxFindByName(const QString &name, TvdComponent *&found) const override;
+    // A hidden ancestor copy, while it reads the report's content: a name
+    // of none of its objects is what the report finds outside its own tree
+    // (the application's data sets), so the copy's bands read them too.
+    TvdComponent *vdxFindOutside(const QString &name) const override;
     // Room for that many names in the report's tables (a template about to be read).
     void ReserveNames(qsizetype count);
 
@@ -415,6 +419,8 @@ private:
     bool inTree(const TvdComponent *component) const;
     // While loading, a name may also stand for an enabled data set.
     TvdComponent *findLoadingDataSet(const QString &name) const;
+    // A name that stands for a data set enabled for the report.
+    TvdComponent *findEnabledDataSet(const QString &name) const;
     friend class TvdxPreviewPagesList;
     bool resolve(const QString &expr, Variant &value);
     Variant calc(const QString &expr, TovScript *aScript, bool fromScript);
@@ -438,6 +444,9 @@ private:
     void fixDataSets();
     void readTree(QIODevice &stream, bool &deciphered);
     void loadAncestor(const QString &value);
+    // Frees the ancestor report; a script that ran below the ancestor's gets
+    // back the parent program it had before.
+    void dropAncestor();
     void adjustParentReportPath(const QString &target);
     void setAncestorFlags(bool value);
 
@@ -454,6 +463,15 @@ private:
     bool m_oldStyleProgress = false;
     QString m_parentReport;
     std::unique_ptr<TvdxReport> m_parentReportObject;
+    // The report whose content this hidden ancestor copy is reading (none
+    // once read): its references find outside components there.
+    TvdxReport *m_contentOf = nullptr;
+    // The templates of this report's load whose ancestors are loading, by
+    // file, outermost first. Each load has its own: another report loading
+    // meanwhile (from a dialog's event loop) has nothing to do with it.
+    QStringList m_ancestorChain;
+    // A load of this report has decoded the password it read.
+    bool m_passwordDecoded = false;
     bool m_reloading = false;
     QString m_scriptLanguage;
     QStringList m_scriptText;

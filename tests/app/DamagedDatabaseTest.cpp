@@ -7,7 +7,6 @@
 #include "DemoRoads.h"
 #include "common/DamagedSqlite.h"
 
-#include <QStandardPaths>
 #include <sys/stat.h>
 
 namespace {
@@ -19,9 +18,7 @@ class DemoDatabaseFile : public DemoJobTest {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-            GTEST_SKIP() << "python3 is not installed";
-        if (const QString missing = vdtest::PdfToolsMissing(); !missing.isEmpty())
+        if (const QString missing = jobToolsMissing(); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
         DemoJobTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(copySampleDatabase());

@@ -5,6 +5,9 @@
 #include "DemoFakes.h"
 #include "app/uZPLController.h"
 #include "common/PdfPages.h"
+#include "designer/DesignerMenuClick.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/shell/vdxDesgn.h"
 #include "preview/control/vdxPreview.h"
 #include "preview/window/vdxPreviewForm.h"
 #include "report/vdxClass_engine.h"
@@ -17,11 +20,13 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <ostream>
 
-enum class DemoJob { Print, ShowZpl, SelectReportPdf, ShowReport, ExportPrint };
+// DesignReport: the pages of File > Preview in the designer that Design Report opens.
+enum class DemoJob { Print, ShowZpl, SelectReportPdf, ShowReport, ExportPrint, DesignReport };
 
 inline const char *demoJobName(DemoJob job)
 {
@@ -31,6 +36,7 @@ inline const char *demoJobName(DemoJob job)
     case DemoJob::SelectReportPdf: return "SelectReportPdf";
     case DemoJob::ShowReport: return "ShowReport";
     case DemoJob::ExportPrint: return "ExportPrint";
+    case DemoJob::DesignReport: return "DesignReport";
     }
     return "";
 }
@@ -48,6 +54,15 @@ struct DemoMade {
 
 class DemoJobTest : public DemoWindowTest {
 protected:
+    // What every job needs that this machine lacks (python3 for Export -
+    // Print's script, the PDF readers); empty when nothing.
+    static QString jobToolsMissing()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            return QStringLiteral("python3 is not installed");
+        return vdtest::PdfToolsMissing();
+    }
+
     // The window over the library's export and reports and a printer of the
     // fake sink, shown, its labels written as texts (to be read back).
     TfrmZPL &openForJobs()
@@ -131,22 +146,27 @@ protected:
             break;
         case DemoJob::ShowReport:
             TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
-                TvdxPreview *preview = form->PreviewControl();
-                // The report prepares while its window is up, until it has
-                // its pages or fails.
-                vdtest::waitUntil([&] {
-                    return !preview->Running() && (preview->PageCount() > 0 || !ui.Prompts().isEmpty());
-                });
-                made.units = preview->PageCount();
-                TvdxCustomPreviewPages *pages = preview->GetReport()->PreviewPages();
-                for (int i = 0; i < made.units; ++i)
-                    for (TvdxComponent *c : pages->GetPage(i)->AllObjects())
-                        if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c))
-                            made.text += memo->Text().trimmed() + u'\n';
+                made = previewMade(form);
                 return int(mrOk);
             };
             click(w.ShowR);
             TvdxPreviewForm::ShowModalHook() = nullptr;
+            break;
+        case DemoJob::DesignReport:
+            TvdxDesignerForm::ShowModalHook() = [&](TvdxDesignerForm *form) {
+                form->show();
+                QApplication::processEvents();
+                TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *preview) {
+                    made = previewMade(preview);
+                    return int(mrOk);
+                };
+                vdxClickMenuPath(form, {form->FileMenu()}, vdxDesignerAction(form, QStringLiteral("PreviewCmd")));
+                TvdxPreviewForm::ShowModalHook() = nullptr;
+                form->SetModified(false);
+                return int(mrOk);
+            };
+            click(w.DesignR);
+            TvdxDesignerForm::ShowModalHook() = {};
             break;
         case DemoJob::ExportPrint:
             QFile::remove(ownPdf);
@@ -162,6 +182,25 @@ protected:
     }
 
 private:
+    // The pages a preview window shows once its report is built in it (or
+    // its run said why not), with the texts of their memos.
+    DemoMade previewMade(TvdxPreviewForm *form)
+    {
+        TvdxPreview *preview = form->PreviewControl();
+        const qsizetype said = ui.Prompts().size();
+        vdtest::waitUntil([&] {
+            return !preview->Running() && (preview->PageCount() > 0 || ui.Prompts().size() > said);
+        });
+        DemoMade made;
+        made.units = preview->PageCount();
+        TvdxCustomPreviewPages *pages = preview->PreviewPages();
+        for (int i = 0; pages && i < made.units; ++i)
+            for (TvdxComponent *c : pages->GetPage(i)->AllObjects())
+                if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c))
+                    made.text += memo->Text().trimmed() + u'\n';
+        return made;
+    }
+
     static DemoMade zplMade(const QString &zpl)
     {
         DemoMade made;

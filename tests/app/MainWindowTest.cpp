@@ -21,6 +21,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QFileInfo>
 #include <QWindow>
 
 using MainWindow = DemoWindowTest;
@@ -637,4 +639,42 @@ TEST_F(MainWindow, TheReportButtonsStayInLineAfterSelectReport)
     ASSERT_TRUE(w.LRepName->isVisible());
     EXPECT_EQ(places(), before);
     save("demo-after-select.png");
+}
+
+// The main window closed while a job's progress window is up (no window
+// active when the job began, as after a message box): the program ends once
+// the job is over, instead of running on without a window.
+TEST_F(MainWindow, ClosedDuringAJobsProgressWindowTheProgramEnds)
+{
+    library.exporter = true;
+    library.reports = true;
+    const QString templ = dir.file(QStringLiteral("serial-label.vd3"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), templ));
+    TfrmZPL &w = open();
+    w.show();
+    QApplication::processEvents();
+    bool closedDuringProgress = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("TvdxProgress") && w.isVisible()) {
+                closedDuringProgress = w.close();
+                watch.stop();
+            }
+    });
+    QTimer::singleShot(0, &w, [&] {
+        QApplication::setActiveWindow(nullptr);
+        ui.QueueText(templ);
+        watch.start();
+        QTest::mouseClick(w.SelectR, Qt::LeftButton, {}, w.SelectR->rect().center());
+    });
+    // Only a program that runs on meets this (gone with the test).
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(5); });
+    deadline.start(vdtest::kEventDeadlineMs);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(closedDuringProgress);
+    EXPECT_TRUE(QFileInfo::exists(vdChangeFileExt(templ, QStringLiteral(".pdf"))));
 }

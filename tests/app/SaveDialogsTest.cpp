@@ -12,6 +12,7 @@
 #include "preview/vdxPrintDialog.h"
 #include "preview/vdxPrinters.h"
 #include "preview/window/vdxPreviewForm.h"
+#include "platform/SameFile.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -83,6 +84,47 @@ public:
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         QApplication::processEvents();
+    }
+    // A template that inherits from the ancestor ancestorName, which
+    // inherits from the serial sample (serial-label.vd3), and whose picture
+    // object links picture; each file in the test's folder.
+    QString writePictureChild(const QString &name, const QString &ancestorName, const QString &picture)
+    {
+        const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
+        if (!QFileInfo::exists(grand))
+            EXPECT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), grand));
+        EXPECT_TRUE(vdtest::writeFile(dir.file(ancestorName), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                              "<TvdxReport ParentReport=\"serial-label.vd3\"/>\n"));
+        const QString path = dir.file(name);
+        EXPECT_TRUE(vdtest::writeFile(
+            path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"" + ancestorName.toUtf8() +
+                      "\">\n<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
+                      "<TvdxPictureView Name=\"Logo\" Left=\"150\" Top=\"90\" Width=\"20\" Height=\"20\" FileLink=\"" +
+                      picture.toUtf8() + "\"/>\n</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
+        return path;
+    }
+    // The picture those templates link: logo.png in the test's folder.
+    QString writeLogo()
+    {
+        const QString logo = dir.file(QStringLiteral("logo.png"));
+        if (!QFileInfo::exists(logo))
+            EXPECT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("pictures/rgba.png")), logo));
+        return logo;
+    }
+    // Name in the test's folder as a hard (or symbolic) link to target.
+    QString hardLink(const QString &target, const QString &name)
+    {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        return link;
+    }
+    QString softLink(const QString &target, const QString &name)
+    {
+        const QString link = dir.file(name);
+        QFile::remove(link);
+        EXPECT_TRUE(QFile::link(target, link));
+        return link;
     }
     // Design: Act works in the designer window.
     void inDesigner(TfrmZPL &w, const std::function<void(TvdxDesignerForm *)> &act)
@@ -306,18 +348,6 @@ TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
     const QString pdf = dir.file(QStringLiteral("serial-label.pdf"));
     const QString processed = dir.file(QStringLiteral("processed.pdf"));
     ASSERT_TRUE(vdtest::writeFile(processed, "%PDF-1.4 chosen to process"));
-    const auto hardLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-        return link;
-    };
-    const auto softLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_TRUE(QFile::link(target, link));
-        return link;
-    };
     const auto exportPdf = [](SaveDialogs &t, TfrmZPL &w) {
         t.ui.OnShowModal = [](QDialog &) { return int(mrOk); };
         t.inPreview(w, [](TvdxPreviewForm *form) {
@@ -422,6 +452,165 @@ TEST_F(SaveDialogs, NoDialogWritesOverAFileTheReportReads)
     EXPECT_TRUE(vdtest::readFile(databaseFile) == database);
 }
 
+// The demo's PDF commands over a template that inherits from anc.pdf (an
+// ancestor template under a PDF's name), which inherits from the serial
+// sample, and whose picture object links logo.png: Export and Select PDF
+// refuse, in the Save As dialog, every file the template reads (named, or
+// linked hard or soft), and Select Report a report whose PDF beside it
+// would be one; each with the one refusal sentence, before anybody is
+// asked whether to replace a file, the file intact and the script not run.
+TEST_F(SaveDialogs, DemoPdfCommandsRefuseEveryFileTheTemplateReads)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 is not installed: the demo's PDF buttons run it";
+    const QString ran = dir.file(QStringLiteral("script-ran"));
+    const QString script = dir.file(QStringLiteral("marks.py"));
+    ASSERT_TRUE(vdtest::writeFile(script, "import sys\nopen(sys.argv[2], 'w').write('new')\nopen(" +
+                                              QStringLiteral("r'%1'").arg(ran).toUtf8() + ", 'w').write('ran')\n"));
+    ASSERT_TRUE(vdtest::writeFile(configPath(), QStringLiteral("[Scripts]\nFirstScript=%1\nSecondScript=%1\n")
+                                                    .arg(script)
+                                                    .toUtf8()));
+    const QString logo = writeLogo();
+    const auto writeChild = [&](const QString &name, const QString &picture) {
+        return writePictureChild(name, QStringLiteral("anc.pdf"), picture);
+    };
+    const QString child = writeChild(QStringLiteral("child.vd3"), logo);
+    const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
+    const QString ancestor = dir.file(QStringLiteral("anc.pdf"));
+    // What was said, and whether a refusal of output over input was among it
+    // before any question and nothing ran.
+    const auto expectRefused = [&](const QString &output, const QString &role, const QString &input,
+                                   const QByteArray &before) {
+        QStringList said;
+        for (const auto &p : ui.Prompts())
+            if (p.kind == QLatin1String("MessageBox"))
+                said << p.text;
+        const QString sentence = vdOutputRefusalSentence(vdOutputOverInputRefusal(output, {{role, input}}));
+        EXPECT_TRUE(sentence.startsWith(QStringLiteral("Refusing to write"))) << sentence.toStdString();
+        EXPECT_TRUE(said.contains(sentence)) << said.join(u'\n').toStdString();
+        EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("already exists"))) << said.join(u'\n').toStdString();
+        EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("Command: "))) << said.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ran)) << "the script ran";
+        EXPECT_TRUE(vdtest::readFile(input) == before) << "the input changed";
+    };
+
+    TfrmZPL &w = open();
+    w.show();
+    QApplication::processEvents();
+    const QString processed = dir.file(QStringLiteral("processed.pdf"));
+    ASSERT_TRUE(vdtest::writeFile(processed, "%PDF-1.4 chosen to process"));
+    ui.QueueText(child);
+    click(w.SelectR);
+    ASSERT_EQ(w.Controller()->ReportFileName(), child);
+    ASSERT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("child.pdf"))));
+    const struct {
+        const char *where;
+        QPushButton *button;
+        std::function<QString()> output; // the name typed in the Save As dialog
+        QString role, input;             // what the refusal names
+    } cases[] = {
+        {"Export over the ancestor, its name typed bare", w.Button1, [&] { return dir.file(QStringLiteral("anc")); },
+         "ancestor template", ancestor},
+        {"Export over the grandparent, linked", w.Button1,
+         [&] { return softLink(grand, QStringLiteral("grand-soft.pdf")); }, "ancestor template", grand},
+        {"Export over the linked picture, hard-linked", w.Button1,
+         [&] { return hardLink(logo, QStringLiteral("logo-hard.pdf")); }, "linked picture", logo},
+        {"Select PDF over the ancestor", w.Button2, [&] { return ancestor; }, "ancestor template", ancestor},
+        {"Select PDF over the linked picture, linked", w.Button2,
+         [&] { return softLink(logo, QStringLiteral("logo-soft.pdf")); }, "linked picture", logo},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        ui.ClearPrompts();
+        const QByteArray before = vdtest::readFile(c.input);
+        ASSERT_FALSE(before.isEmpty());
+        QString output = c.output();
+        if (c.button == w.Button2)
+            ui.QueueText(processed); // the PDF to process
+        ui.QueueText(output);
+        ui.QueueAnswer(IDYES); // would replace the file that is there
+        click(c.button);
+        if (!output.endsWith(QLatin1String(".pdf")))
+            output += QLatin1String(".pdf");
+        expectRefused(output, c.role, c.input, before);
+    }
+
+    // Select Report writes its PDF beside the report: not over an ancestor or
+    // a linked picture of that name.
+    const struct {
+        const char *where;
+        QString report, role, input;
+    } reports[] = {
+        {"a report whose ancestor is its PDF's name", writeChild(QStringLiteral("anc.vd3"), logo), "ancestor template",
+         ancestor},
+        {"a report whose linked picture is its PDF's name",
+         writeChild(QStringLiteral("pic.vd3"), hardLink(logo, QStringLiteral("pic.pdf"))), "linked picture",
+         dir.file(QStringLiteral("pic.pdf"))},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.where);
+        ui.ClearPrompts();
+        const QByteArray before = vdtest::readFile(r.input);
+        ui.QueueText(r.report);
+        ui.QueueAnswer(IDYES);
+        click(w.SelectR);
+        expectRefused(vdChangeFileExt(r.report, QStringLiteral(".pdf")), r.role, r.input, before);
+        EXPECT_EQ(w.Controller()->ReportFileName(), child) << "the report was chosen all the same";
+    }
+}
+
+// A symbolic link made while the demo's script runs, leading the output it
+// was given onto a file the template reads, does not lead the script's PDF
+// there: the output is refused as it takes its name, with the one refusal
+// sentence, and the file stays.
+TEST_F(SaveDialogs, DemoScriptOutputLinkedMeanwhileOntoAnAncestorIsRefused)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 is not installed: the demo's PDF buttons run it";
+    const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), grand));
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(
+        child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"serial-label.vd3\"/>\n"));
+    const QString output = dir.file(QStringLiteral("late.pdf"));
+    // The script points the output's name at the grandparent, then writes
+    // the output it was given.
+    const QString script = dir.file(QStringLiteral("links.py"));
+    ASSERT_TRUE(vdtest::writeFile(script, QStringLiteral("import os, sys\nos.symlink(r'%1', r'%2')\n"
+                                                         "open(sys.argv[2], 'w').write('new')\n")
+                                              .arg(grand, output)
+                                              .toUtf8()));
+    ASSERT_TRUE(vdtest::writeFile(configPath(), QStringLiteral("[Scripts]\nFirstScript=%1\nSecondScript=%1\n")
+                                                    .arg(script)
+                                                    .toUtf8()));
+    const QString processed = dir.file(QStringLiteral("processed.pdf"));
+    ASSERT_TRUE(vdtest::writeFile(processed, "%PDF-1.4 chosen to process"));
+    TfrmZPL &w = open();
+    w.show();
+    ui.QueueText(child);
+    click(w.SelectR);
+    ASSERT_EQ(w.Controller()->ReportFileName(), child);
+    const QByteArray before = vdtest::readFile(grand);
+    for (QPushButton *button : {w.Button1, w.Button2}) {
+        SCOPED_TRACE(button->text().toStdString());
+        QFile::remove(output);
+        ui.ClearPrompts();
+        if (button == w.Button2)
+            ui.QueueText(processed);
+        ui.QueueText(output);
+        click(button);
+        QStringList said;
+        for (const auto &p : ui.Prompts())
+            if (p.kind == QLatin1String("MessageBox"))
+                said << p.text;
+        EXPECT_TRUE(said.contains(vdOutputRefusalSentence(
+            vdOutputOverInputRefusal(output, {{QStringLiteral("ancestor template"), grand}}))))
+            << said.join(u'\n').toStdString();
+        EXPECT_FALSE(said.join(u'\n').contains(QLatin1String("successfully"))) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(vdtest::readFile(grand) == before) << "the grandparent was written over";
+    }
+}
+
 // A template that inherits from parent.vd3, which inherits from the serial
 // sample, and whose picture object links logo.png: the designer's saves (Save
 // As, the script, the variables, the styles) and the preview's Print to file
@@ -436,31 +625,10 @@ TEST_F(SaveDialogs, DesignerSavesAndPrintToFileRefuseEveryFileTheTemplateReads)
     vdxGlobalPrinters()->FillPrinters();
     databaseFile = dir.file(QStringLiteral("products.sqlite"));
     ASSERT_TRUE(QFile::copy(sampleDatabase(), databaseFile));
+    const QString logo = writeLogo();
+    const QString child = writePictureChild(QStringLiteral("child.vd3"), QStringLiteral("parent.vd3"), logo);
     const QString grand = dir.file(QStringLiteral("serial-label.vd3"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), grand));
     const QString parent = dir.file(QStringLiteral("parent.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(
-        parent, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"serial-label.vd3\"/>\n"));
-    const QString logo = dir.file(QStringLiteral("logo.png"));
-    ASSERT_TRUE(QFile::copy(vdtest::dataPath(QStringLiteral("pictures/rgba.png")), logo));
-    const QString child = dir.file(QStringLiteral("child.vd3"));
-    ASSERT_TRUE(vdtest::writeFile(
-        child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\">\n"
-               "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">\n"
-               "<TvdxPictureView Name=\"Logo\" Left=\"150\" Top=\"90\" Width=\"20\" Height=\"20\" FileLink=\"" +
-                   logo.toUtf8() + "\"/>\n</TvdxMasterData></TvdxReportPage>\n</TvdxReport>\n"));
-    const auto hardLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-        return link;
-    };
-    const auto softLink = [this](const QString &target, const QString &name) {
-        const QString link = dir.file(name);
-        QFile::remove(link);
-        EXPECT_TRUE(QFile::link(target, link));
-        return link;
-    };
 
     const auto saveAs = [](SaveDialogs &t, TfrmZPL &w) {
         t.inDesigner(w, [](TvdxDesignerForm *form) {

@@ -7,6 +7,8 @@
 #include "report/vdxClass.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxInheritError.h"
+#include "script/ov_iinterpreter.h"
+#include "tests/common/NestedPasswordUi.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -140,6 +142,84 @@ TEST(InheritTest, ChainOfAncestorsAndSavingElsewhereKeepsThePath)
     TvdxReport again;
     ASSERT_TRUE(again.LoadFromFile(dir.file(QStringLiteral("sub/child.vd3"))));
     EXPECT_TRUE(again.FindObject(QStringLiteral("Middle")));
+}
+
+// A data set the application owns (as the demo's window and the tools'
+// --dataset do) is what the bands of every level read: the hidden copies of
+// the ancestors find it where the report finds it, and none of them has
+// anything to say about it.
+TEST(InheritTest, AnApplicationDataSetIsFoundByEveryAncestor)
+{
+    Silent silent;
+    TempDir dir;
+    TvdComponent application;
+    auto *rows = new TvdxUserDataSet(&application);
+    rows->SetName(QStringLiteral("Rows"));
+    rows->SetUserName(QStringLiteral("Rows"));
+    vdtest::writeFile(dir.file(QStringLiteral("base.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport>\n"
+                      "<Datasets><item DataSetName=\"Rows\"/></Datasets>\n"
+                      "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"Band\" Height=\"40\" "
+                      "DataSetName=\"Rows\"/></TvdxReportPage>\n</TvdxReport>\n");
+    vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\"/>\n");
+    const QByteArray childText = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\">"
+                                 "<TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"Band\">"
+                                 "<TvdxMemoView Name=\"Own\" Width=\"90\" Height=\"16\" Text=\"child\"/>"
+                                 "</TvdxMasterData></TvdxReportPage></TvdxReport>\n";
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    vdtest::writeFile(child, childText);
+
+    TvdxReport report(&application);
+    ASSERT_TRUE(report.LoadFromFile(child));
+    EXPECT_TRUE(report.Errors().isEmpty()) << report.Errors().join(QLatin1Char('\n')).toStdString();
+    int levels = 0;
+    for (TvdxReport *r = &report; r; r = r->ParentReportObject(), ++levels) {
+        SCOPED_TRACE(levels);
+        auto *band = qobject_cast<TvdxMasterData *>(r->FindObject(QStringLiteral("Band")));
+        ASSERT_TRUE(band);
+        EXPECT_EQ(band->DataSet(), rows);
+        EXPECT_TRUE(r->Errors().isEmpty()) << r->Errors().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(levels, 3);
+}
+
+// child.vd3 → parent.vd3 (with a password) → base.vd3: a load that waits for
+// the parent's password while another load of the child begins from the
+// dialog's event loop. Each load sees only its own ancestors: neither is a
+// circle, and each asks for the password once (the hidden copy of the
+// parent does not ask again).
+TEST(InheritTest, ALoadBegunWhileAnotherWaitsInADialogSeesOnlyItsOwnAncestors)
+{
+    HeadlessUiProvider headless;
+    vdtest::NestedPasswordUi ui(headless, QStringLiteral("secret"));
+    TvdScopedUiProvider scope(&ui);
+    TempDir dir;
+    writeBase(dir.file(QStringLiteral("base.vd3")));
+    vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\" "
+                      "ReportOptions.Password=\"" + TvdxReport::EncodePassword(QStringLiteral("secret")).toUtf8() +
+                          "\"/>\n");
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    vdtest::writeFile(child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\"/>\n");
+
+    TvdxReport first, second;
+    first.SetSilentMode(TvdxEngineOptions::simSilent);
+    second.SetSilentMode(TvdxEngineOptions::simSilent);
+    bool secondLoaded = false;
+    ui.whileAsking = [&] { secondLoaded = second.LoadFromFile(child); };
+    ASSERT_TRUE(first.LoadFromFile(child));
+    ASSERT_TRUE(secondLoaded);
+    for (TvdxReport *r : {&first, &second}) {
+        SCOPED_TRACE(r == &first ? "the load that waited" : "the load begun meanwhile");
+        EXPECT_TRUE(r->TemplateFaults().isEmpty()) << r->TemplateFaults().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r->Errors().isEmpty()) << r->Errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r->FindObject(QStringLiteral("Shape2")));
+        ASSERT_TRUE(r->ParentReportObject());
+        EXPECT_TRUE(r->ParentReportObject()->ParentReportObject());
+    }
+    EXPECT_EQ(ui.asked, 2);
+    EXPECT_TRUE(headless.Prompts().isEmpty()) << headless.Prompts().first().text.toStdString();
 }
 
 TEST(InheritTest, BackslashNameJoinsReportFolderThenApplicationFolder)
@@ -509,3 +589,47 @@ TEST(InheritTest, AncestorScriptSeesUserFunctionsAndReportsItsErrors)
 }
 
 } // namespace
+
+// Read again after a run (a template opened anew, the design put back after
+// a run), a child of a chain runs under the ancestors it has then, or under
+// none: the script of the former ones, freed, is not the parent of its own
+// any more, nor is it climbed into when a name is looked up.
+TEST(InheritTest, ATemplateReadAgainRunsUnderItsNewAncestors)
+{
+    Silent silent;
+    TempDir dir;
+    const QString base = dir.file(QStringLiteral("base.vd3"));
+    writeBase(base);
+    vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\"/>\n");
+    const QString child = dir.file(QStringLiteral("child.vd3"));
+    vdtest::writeFile(child, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"parent.vd3\"/>\n");
+    const struct {
+        const char *what;
+        QString readBack;
+    } cases[] = {
+        {"the same chain", child},
+        {"a template without an ancestor", base},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TvdxReport r;
+        r.SetSilentMode(TvdxEngineOptions::simSilent);
+        ASSERT_TRUE(r.LoadFromFile(child));
+        ASSERT_TRUE(r.PrepareScript()) << r.Errors().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(r.Script()->Parent(), r.ParentReportObject()->Script());
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            ASSERT_TRUE(r.LoadFromFile(c.readBack));
+            TvdxReport *ancestor = r.ParentReportObject();
+            TovScript *up = ancestor ? ancestor->Script() : nullptr;
+            // Before the next run: the parent it had before, never a freed one.
+            EXPECT_TRUE(r.Script()->Parent() == nullptr || r.Script()->Parent() == up);
+            ASSERT_TRUE(r.PrepareScript()) << r.Errors().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(r.Script()->Parent(), up);
+            // A name the report's script lacks is looked for up the chain.
+            EXPECT_EQ(r.Calc(QStringLiteral("Shared")).toString(), QStringLiteral("base"));
+            EXPECT_ANY_THROW(r.Calc(QStringLiteral("NoSuchName")));
+        }
+    }
+}

@@ -1,0 +1,177 @@
+// vd-design CHILD.vd3 --db products.sqlite --dataset "vdxDBDataset3=...",
+// in the real window, where the child inherits through a parent from the
+// serial sample whose bands read that data set: the window opens it (as the
+// command line does, then by File > Open) and File > Preview shows the
+// sample's twelve labels with the child's text on each, without a word;
+// also for a window whose open begins while another window's open waits for
+// the parent's password.
+#include "common/TestSupport.h"
+
+#ifdef VD_DESIGN_SESSION
+#include "DesignerMenuClick.h"
+#include "common/InheritedChain.h"
+#include "common/NestedPasswordUi.h"
+#include "ToolDataOptions.h"
+#include "ToolReport.h"
+#include "designer/shell/commands/vdxDesignerToolbars.h"
+#include "designer/shell/vdxDesgn.h"
+#include "platform/IniFile.h"
+#include "platform/UiProvider.h"
+#include "preview/control/vdxPreview.h"
+#include "preview/window/vdxPreviewForm.h"
+#include "report/vdxClass_memo.h"
+#include "report/vdxClass_page.h"
+#include "report/vdxClass_report.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const char *kPassword = "secret";
+
+class DesignerInheritedTemplate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            GTEST_SKIP() << "sqlite3 is not installed";
+        vdSetSettingsRoot(dir.file(QStringLiteral("config")));
+        const QString db = dir.file(QStringLiteral("products.sqlite"));
+        ASSERT_TRUE(vdtest::runSqlite(db, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/products.sql"))));
+        child = vdtest::writeInheritedChain(dir, QStringLiteral(VD_SOURCE_DIR "/samples/serial-label.vd3"));
+        ASSERT_FALSE(child.isEmpty());
+        const QStringList args{QStringLiteral("--db"), db, QStringLiteral("--dataset"),
+                               QStringLiteral("vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
+                                              "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID")};
+        vdtool::TDataOptions options;
+        for (int i = 0; i < args.size(); ++i)
+            ASSERT_TRUE(options.Take(args, i));
+        QString error;
+        ASSERT_TRUE(data.Open(options, error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        TvdxPreviewForm::ShowModalHook() = nullptr;
+        vdSetSettingsRoot(QString());
+    }
+
+    // A window as vd-design shows it over a report of the data sets' owner.
+    struct Window {
+        TvdxReport report;
+        std::unique_ptr<TvdxDesignerForm> form;
+        explicit Window(TvdComponent *owner) : report(owner)
+        {
+            form.reset(vdCreateForm<TvdxDesignerForm>(nullptr, &report, false));
+            form->FreeOnClose = false;
+            report.SetDesigner(form.get());
+            form->show();
+            QApplication::processEvents();
+        }
+    };
+
+    // What vd-design does with its file: the window opens it, and the data
+    // sets join the template.
+    void openAsTheCommandLine(Window &w)
+    {
+        ASSERT_TRUE(w.form->LoadFile(child));
+        data.LinkTo(w.report);
+        w.form->UpdateDataTree();
+        QApplication::processEvents();
+    }
+
+    // File > Open, the child chosen.
+    void openByMenu(Window &w)
+    {
+        ui.QueueText(child);
+        vdxClickMenuPath(w.form.get(), {w.form->FileMenu()}, vdxDesignerAction(w.form.get(), QStringLiteral("OpenCmd")));
+        QApplication::processEvents();
+        ASSERT_EQ(w.report.FileName(), child);
+    }
+
+    // File > Preview: the pages the preview shows once built, and the texts
+    // of their memos.
+    int preview(Window &w, QString &text)
+    {
+        int pages = -1;
+        TvdxPreviewForm::ShowModalHook() = [&](TvdxPreviewForm *form) {
+            TvdxPreview *control = form->PreviewControl();
+            const qsizetype said = ui.Prompts().size();
+            EXPECT_TRUE(vdtest::waitUntil(
+                [&] { return !control->Running() && (control->PageCount() > 0 || ui.Prompts().size() > said); }));
+            pages = control->PageCount();
+            TvdxCustomPreviewPages *shown = control->PreviewPages();
+            for (int i = 0; shown && i < pages; ++i)
+                for (TvdxComponent *c : shown->GetPage(i)->AllObjects())
+                    if (auto *memo = qobject_cast<TvdxCustomMemoView *>(c))
+                        text += memo->Text().trimmed() + u'\n';
+            return int(mrOk);
+        };
+        vdxClickMenuPath(w.form.get(), {w.form->FileMenu()}, vdxDesignerAction(w.form.get(), QStringLiteral("PreviewCmd")));
+        TvdxPreviewForm::ShowModalHook() = nullptr;
+        QApplication::processEvents();
+        return pages;
+    }
+
+    // The sample's twelve labels, each with the child's text, and nothing said.
+    void expectTheChildsLabels(Window &w)
+    {
+        EXPECT_NE(w.report.FindObject(QStringLiteral("Own")), nullptr);
+        EXPECT_NE(w.report.FindObject(QStringLiteral("Seria")), nullptr);
+        QString text;
+        EXPECT_EQ(preview(w, text), 12);
+        EXPECT_EQ(text.count(QStringLiteral("Child note")), 12) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("CERT")), 12) << text.toStdString();
+        QStringList said;
+        for (const auto &p : ui.Prompts())
+            if (p.kind == QLatin1String("MessageBox") || p.kind == QLatin1String("MessageDlg"))
+                said << p.text;
+        EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+    }
+
+    vdtest::TempDir dir;
+    QString child;
+    vdtool::TDataSets data;
+    HeadlessUiProvider ui;
+    vdtest::NestedPasswordUi passwords{ui, QString::fromLatin1(kPassword)};
+    TvdScopedUiProvider scoped{&passwords};
+};
+
+TEST_F(DesignerInheritedTemplate, OpensAndPreviewsTheChildsLabelsWithoutAWordTwice)
+{
+    Window w(data.Owner());
+    {
+        SCOPED_TRACE("opened as by the command line");
+        ASSERT_NO_FATAL_FAILURE(openAsTheCommandLine(w));
+        expectTheChildsLabels(w);
+    }
+    {
+        SCOPED_TRACE("opened again by File > Open");
+        ui.ClearPrompts();
+        ASSERT_NO_FATAL_FAILURE(openByMenu(w));
+        expectTheChildsLabels(w);
+    }
+    EXPECT_EQ(passwords.asked, 0);
+}
+
+TEST_F(DesignerInheritedTemplate, AnOpenBegunWhileAnotherWindowsOpenWaitsForThePasswordPreviewsTheLabels)
+{
+    ASSERT_TRUE(vdtest::writeInheritedParent(dir, QString::fromLatin1(kPassword)));
+    Window waiting(data.Owner());
+    Window begun(data.Owner());
+    passwords.whileAsking = [&] {
+        SCOPED_TRACE("the window whose open began meanwhile");
+        ASSERT_NO_FATAL_FAILURE(openByMenu(begun));
+        expectTheChildsLabels(begun);
+    };
+    ASSERT_NO_FATAL_FAILURE(openAsTheCommandLine(waiting));
+    EXPECT_FALSE(passwords.whileAsking) << "no password asked for";
+    SCOPED_TRACE("the window whose open waited");
+    expectTheChildsLabels(waiting);
+    EXPECT_EQ(passwords.asked, 2) << "once for each open";
+}
+
+} // namespace
+#endif
