@@ -382,12 +382,21 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
     QString slant;
     const TvdFont *asked = nullptr; // the font the slant was asked of last
     QString wanted;
+    // So is the emboldening of a face without a bold of its own.
+    QString bold;
+    QString wantedBold;
     auto slantFor = [&](const TPDFFontRun &run, double at) {
         if (!start)
             return;
         if (run.SourceFont != asked) {
             asked = run.SourceFont;
             wanted = ItalicSimulation(*asked);
+            wantedBold = BoldSimulation(*asked);
+        }
+        if (wantedBold != bold) {
+            bold = wantedBold;
+            o += (bold.isEmpty() ? QStringLiteral("0 Tr") : bold).toLatin1();
+            o += "\r\n";
         }
         if (wanted == slant)
             return;
@@ -470,6 +479,8 @@ void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justifie
             o += "> Tj\r\n";
         }
     }
+    if (!bold.isEmpty())
+        o += "0 Tr\r\n";
 }
 
 QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fonts, const TvdFont &font,

@@ -151,7 +151,9 @@ struct TPDFLineStart {
 // text) or its codes stand off the pen (Placed), every run of the line is
 // placed code by code, at FontSize points per em (0: each run's
 // PDFFontSize). With Start, each run whose face has no italic of its own
-// (ItalicSimulation) is slanted, and the others are upright.
+// (ItalicSimulation) is slanted, and the others are upright; each whose
+// face has no bold of its own (BoldSimulation) is emboldened, the text
+// rendering mode set back to fill at the end.
 void AppendLineShow(QByteArray &o, const QList<TPDFFontRun> &runs, bool justified, double adjust,
                     const TvdxPDFFont *&writtenFont, double fontSize = 0, const TPDFLineStart *start = nullptr);
 

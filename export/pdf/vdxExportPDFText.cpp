@@ -445,15 +445,12 @@ double TvdxPDFExport::WriteText(TvdxView *view, bool inField, int highlightIndex
                     ops += ' ';
                     AppendFixed2(ops, y);
                     ops += " Td\r\n";
-                    if (!bold.isEmpty())
-                        WriteOp(bold);
-                    // Each run slants as its own face needs: a stand-in may
-                    // have the italic the memo's face lacks, or lack it.
+                    // Each run slants and is emboldened as its own face
+                    // needs: a stand-in may have the italic or bold the
+                    // memo's face lacks, or lack it.
                     const TPDFLineStart start{x, y, lineCs != 0 ? lineCs : cs};
                     AppendLineShow(Ops(), runs, justified, adjust, writtenFont, 0, &start);
                     WriteOp("ET");
-                    if (!bold.isEmpty())
-                        WriteOp(QStringLiteral("0 Tr"));
 
                     // Only underlined or struck-out lines draw to their end.
                     const bool ruled =
@@ -538,19 +535,14 @@ void TvdxPDFExport::WriteVectorTextRun(TvdxCustomMemoView *memo, const TVector_E
         RemapWithFallback(m_doc.POH(), m_doc.Fonts(), font, pdfFont, run.Str(), (run.Options() & 128) != 0,
                           memo->CharSpacing() != 0);
     const TRemapedString rs = runs.size() == 1 ? runs[0].Text : RunsTotal(runs);
-    const QString bold = BoldSimulation(font);
-    if (!bold.isEmpty())
-        WriteOp(bold);
     const bool spaced = !(rs.Data.size() < 2 || rs.SpacesCount == 0);
     const double adjust = spaced ? pdfFont.SpaceAdjustment(rs, run.TextLength() * 0.75, size) : 0;
     // Each run selects its font, the memo's only where it draws, and
-    // slants as its own face needs.
+    // slants and is emboldened as its own face needs.
     const TvdxPDFFont *writtenFont = nullptr;
     const TPDFLineStart start{p.x(), p.y(), 0};
     AppendLineShow(Ops(), runs, spaced, adjust, writtenFont, 0, &start);
     WriteOp(QStringLiteral("ET"));
-    if (!bold.isEmpty())
-        WriteOp(QStringLiteral("0 Tr"));
     const bool underline = font.Style().testFlag(TvdFont::fsUnderline);
     const bool strike = font.Style().testFlag(TvdFont::fsStrikeOut);
     if (underline || strike) {

@@ -595,13 +595,52 @@ TEST(PdfText, SimulatedStylesInTheContent)
                                          + QStringLiteral(" Tm")))
                 << content.toStdString();
         } else {
+            // Filling again where the line ends.
             const qsizetype et = content.indexOf(QStringLiteral("ET\r\n"));
-            EXPECT_EQ(content.mid(et, 10), QStringLiteral("ET\r\n0 Tr\r\n")) << content.toStdString();
+            EXPECT_EQ(content.mid(et - 6, 10), QStringLiteral("0 Tr\r\nET\r\n")) << content.toStdString();
         }
         p.finish();
         if (haveTools()) {
             EXPECT_FALSE(renderPage(tmp.file("s.pdf")).isNull());
         }
+    }
+}
+
+// A bold the memo's face is drawn emboldened in (a listed face) is no
+// stand-in's: the face standing in for letters it lacks draws its own bold,
+// unsmeared, as the screen draws it, wherever its run stands in the line.
+TEST(PdfText, EmboldenedPerRunsFace)
+{
+    for (const QString &text : {QStringLiteral(u"abc \uD55C\uAD6D\uC5B4 xyz"), QStringLiteral(u"\uD55C\uAD6D abc")}) {
+        SCOPED_TRACE(text.toStdString());
+        vdtest::TempDir tmp;
+        TextPage p(tmp.file("s.pdf"));
+        ASSERT_TRUE(p.ok);
+        TvdxMemoView m;
+        setMemo(m, text, 300, 40, QStringLiteral("Arial Black"), 10);
+        m.Font()->SetStyle(TvdFont::fsBold);
+        p.f.ExportObject(&m);
+        const QString content = p.content();
+        // Each show in the fill mode in force where it stands.
+        bool smeared = false;
+        QString font;
+        QStringList shows;
+        static const QRegularExpression op(QStringLiteral("(/F\\d+) [\\d.]+ Tf|([02]) Tr|> Tj"));
+        for (auto it = op.globalMatch(content); it.hasNext();) {
+            const auto mt = it.next();
+            if (!mt.captured(1).isEmpty())
+                font = mt.captured(1);
+            else if (!mt.captured(2).isEmpty())
+                smeared = mt.captured(2) == u'2';
+            else
+                shows << font + (smeared ? QStringLiteral(" smeared") : QStringLiteral(" filled"));
+        }
+        shows.removeDuplicates();
+        EXPECT_EQ(shows, text.startsWith(u'a') ? QStringList({"/F0 smeared", "/F1 filled"})
+                                               : QStringList({"/F1 filled", "/F0 smeared"}))
+            << content.toStdString();
+        EXPECT_TRUE(content.contains(QStringLiteral("0 Tr\r\nET"))) << content.toStdString();
+        p.finish();
     }
 }
 
