@@ -100,8 +100,8 @@ class TvdxSqliteWait {
 public:
     // StoppedReading: a statement was cut short by a stop.
     enum class End { None, TimedOut, Stopped, StoppedReading };
-    // Steps of SQLite's bytecode between two looks for a stop: some
-    // microseconds of work.
+    // Steps of SQLite's bytecode between two looks for a stop: a small
+    // fraction of a millisecond of work.
     static constexpr int kStepsBetweenLooks = 4000;
     static constexpr int kDefaultLimitMs = 30000;
 

@@ -48,17 +48,17 @@ QByteArray fileKey(sqlite3 *db, const char *schema)
     const char *path = sqlite3_db_filename(db, schema);
     if (!path || !*path)
         return {};
-    const auto identity = [path](QByteArray &key) {
+    const auto stamp = [](const struct stat &st) {
+        return ':' + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) +
+               '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+    };
+    const auto identity = [path, &stamp](QByteArray &key) {
         struct stat st {};
         if (::stat(path, &st) != 0)
             return false;
-        key = QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
-              QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) +
-              '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+        key = QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + stamp(st);
         if (::stat((QByteArray(path) + "-wal").constData(), &st) == 0)
-            key += ':' + QByteArray::number(qlonglong(st.st_size)) + ':' +
-                   QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
-                   QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+            key += stamp(st);
         return true;
     };
     QByteArray before, after;
