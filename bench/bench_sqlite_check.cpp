@@ -3,7 +3,9 @@
 // same rows: every row of a 1,000,000-row table of the demo's detail lines,
 // and a slice of 100 rows of it (the check still reads the whole table).
 // Both read as a data set does: through Qt's SQLite driver's handle, the file
-// opened read-only through the whole-pages check, each row's values taken.
+// opened read-only through the whole-pages check, each row's values taken;
+// with or without a job's stop looked for as the check and the read go, and
+// as the job's second read of the table (its check found in the job's record).
 #include "report/vdxSqliteRows.h"
 #include "report/vdxSqliteWholePages.h"
 
@@ -11,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace {
 
@@ -59,10 +62,12 @@ QString detailsSql(bool slice)
         .arg(slice ? QStringLiteral("WHERE DetailID <= 100 ") : QString());
 }
 
-// Reads every row of the query; arg 0: with the check, arg 1: the slice only.
+// Reads every row of the query; arg 0: with the check (2: the table checked
+// already in the job), arg 1: the slice only, arg 2: a stop looked for.
 void BM_SqliteRead(benchmark::State &state)
 {
-    const bool checked = state.range(0) != 0, slice = state.range(1) != 0;
+    const bool checked = state.range(0) != 0, again = state.range(0) == 2, slice = state.range(1) != 0,
+               stoppable = state.range(2) != 0;
     const QString connection = QStringLiteral("check_reader");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -72,11 +77,24 @@ void BM_SqliteRead(benchmark::State &state)
             state.SkipWithError("cannot open the database");
             return;
         }
+        // As a job's data set asks: through two functions, to a flag.
+        bool stop = false;
+        const std::function<bool()> job = [&stop] { return stop; };
+        TvdxSqliteWait wait;
+        if (stoppable) {
+            wait.Stop = [&job] { return job(); };
+            wait.Install(db, dbFile());
+        }
         const QString sql = detailsSql(slice);
+        TvdxSqliteCheckedTables checkedTables;
+        if (again) {
+            QSqlError error;
+            TvdxSqliteRows::Exec(db, sql, error, true, &checkedTables);
+        }
         qint64 rows = 0;
         for (auto _ : state) {
             QSqlError error;
-            auto read = TvdxSqliteRows::Exec(db, sql, error, checked);
+            auto read = TvdxSqliteRows::Exec(db, sql, error, checked, again ? &checkedTables : nullptr);
             if (!read) {
                 state.SkipWithError(error.text().toStdString().c_str());
                 break;
@@ -92,11 +110,16 @@ void BM_SqliteRead(benchmark::State &state)
     QSqlDatabase::removeDatabase(connection);
 }
 BENCHMARK(BM_SqliteRead)
-    ->ArgNames({"checked", "slice"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"checked", "slice", "stoppable"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({2, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({2, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

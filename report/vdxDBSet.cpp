@@ -5,6 +5,7 @@
 #include "core/vdUtils.h"
 #include "core/vdxRes.h"
 #include "report/vdxClass_report.h"
+#include "report/vdxSqliteRows.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -71,9 +72,13 @@ void TvdxDBDataset::restoreHandlers()
         m_ds->AfterRefresh = m_saveRefresh;
         m_ds->OnFieldsChange = m_saveFieldsChange;
         m_ds->StopWaiting = m_saveStopWaiting;
+        // Another data set of the run on the same query saved this run's record.
+        m_ds->SetCheckedTables(m_saveChecked != m_runChecked ? m_saveChecked : nullptr);
     }
     m_saveOpen = m_saveClose = m_saveRefresh = m_saveFieldsChange = nullptr;
     m_saveStopWaiting = nullptr;
+    m_saveChecked.reset();
+    m_runChecked.reset();
     m_hooked = false;
     m_failure.clear();
 }
@@ -98,6 +103,7 @@ void TvdxDBDataset::Initialize()
     m_saveRefresh = m_ds->AfterRefresh;
     m_saveFieldsChange = m_ds->OnFieldsChange;
     m_saveStopWaiting = m_ds->StopWaiting;
+    m_saveChecked = m_ds->CheckedTables();
     m_hooked = true;
     m_failure.clear();
     m_ds->AfterOpen = [this](TvdxSqlDataSet *sender) {
@@ -128,6 +134,26 @@ void TvdxDBDataset::Initialize()
             return true;
         return m_saveStopWaiting && m_saveStopWaiting();
     };
+    // The run's data sets share what their checks found sound: a table two
+    // of them read, or one reads again, is checked once in the run. The
+    // first in the report's list makes the record; those before this one
+    // were all set up for this run already.
+    if (TvdxReport *report = ReportRef(); report && report->DataSets()) {
+        const TvdxReportDataSets &sets = *report->DataSets();
+        std::shared_ptr<TvdxSqliteCheckedTables> earlier;
+        for (int i = 0; i < sets.Count(); ++i) {
+            auto *other = qobject_cast<TvdxDBDataset *>(sets.GetItem(i)->DataSet());
+            if (other == this) {
+                m_runChecked = earlier;
+                break;
+            }
+            if (other && other->m_hooked && other->m_runChecked && !earlier)
+                earlier = other->m_runChecked;
+        }
+    }
+    if (!m_runChecked)
+        m_runChecked = std::make_shared<TvdxSqliteCheckedTables>();
+    m_ds->SetCheckedTables(m_runChecked);
     m_eofFlag = false;
     m_initialized = false;
 }

@@ -32,6 +32,7 @@ struct TvdxSqlFieldDef {
 class TvdxSqlDataSet;
 class QSqlQuery;
 class QSqlError;
+class TvdxSqliteCheckedTables;
 class TvdxSqliteRows;
 class TvdxSqliteWait;
 
@@ -107,8 +108,14 @@ public:
     // (ms), in short naps; Ctrl+C, SIGTERM and StopWaiting end the wait.
     int LockWaitMs() const;
     void SetLockWaitMs(int ms);
-    // Asked between the naps of such a wait: true stops it.
+    // Asked between the naps of such a wait, and every few thousand steps of
+    // SQLite while the query's pages are checked or its rows read: true
+    // stops it (as Ctrl+C and SIGTERM do).
     std::function<bool()> StopWaiting;
+    // The tables found sound by the job this query serves (shared by the
+    // job's queries); none: every read checks the tables it reads.
+    const std::shared_ptr<TvdxSqliteCheckedTables> &CheckedTables() const { return m_checked; }
+    void SetCheckedTables(std::shared_ptr<TvdxSqliteCheckedTables> tables) { m_checked = std::move(tables); }
     void Close();
     void Refresh();
     // Stops a read part way: the query stays open on the rows read so far
@@ -202,6 +209,7 @@ private:
     mutable bool m_droppedDead = false;
     // The wait on locks of the file's own connection.
     std::unique_ptr<TvdxSqliteWait> m_wait;
+    std::shared_ptr<TvdxSqliteCheckedTables> m_checked;
 };
 
 // Links report data sets to a query, as an alternative to naming it directly.
@@ -297,6 +305,9 @@ private:
     bool m_hooked = false;
     TvdxSqlDataSet::Event m_saveOpen, m_saveClose, m_saveRefresh, m_saveFieldsChange;
     std::function<bool()> m_saveStopWaiting;
+    std::shared_ptr<TvdxSqliteCheckedTables> m_saveChecked;
+    // The tables found sound in this run, shared by the run's data sets.
+    std::shared_ptr<TvdxSqliteCheckedTables> m_runChecked;
     bool m_needFieldsUpdate = false;
     int m_fieldsGeneration = -1;
     QString m_failure; // of this run

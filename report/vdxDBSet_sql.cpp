@@ -341,9 +341,11 @@ void TvdxSqlDataSet::executeOnce(bool fetchRows)
     if (!m_external) {
         QSqlError error;
         // Rows are read only from pages found sound; the field list alone needs none.
-        rows = TvdxSqliteRows::Exec(db, m_sql, error, fetchRows);
+        rows = TvdxSqliteRows::Exec(db, m_sql, error, fetchRows, m_checked.get());
         if (!rows)
             queryFailed(error);
+        if (m_wait->LastEnd() == TvdxSqliteWait::End::StoppedReading)
+            queryFailed(QSqlError(QString(), QString(), QSqlError::StatementError, QString::number(SQLITE_INTERRUPT)));
         columns = rows->Columns();
     } else {
         query = std::make_unique<QSqlQuery>(db);
@@ -451,6 +453,10 @@ void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
                      .arg(QLocale::c().toString(m_wait->LimitMs / 1000.0)));
         fail(QStringLiteral("Database file is locked: %1"), text);
     }
+    // Cut short by a stop (the job's, Ctrl+C or SIGTERM), the check of its
+    // pages included: no finding of it.
+    if (code == SQLITE_INTERRUPT && !m_external)
+        fail(QStringLiteral("Stopped while reading the database file %1"), QString());
     if (code == 26 || (sqlite && text.contains(QLatin1String("not a database"))))
         fail(QStringLiteral("Not an SQLite database: %1"), text);
     if (code == 11)
@@ -513,7 +519,11 @@ bool TvdxSqlDataSet::fetchRow()
     if (m_sqliteRows) {
         QList<QVariant> row;
         QSqlError error;
-        if (!m_sqliteRows->Next(row, error)) {
+        const bool more = m_sqliteRows->Next(row, error);
+        // A stop asked for as SQLite ended a statement, too late to cut it short.
+        if (m_wait->LastEnd() == TvdxSqliteWait::End::StoppedReading)
+            error = QSqlError(QString(), QString(), QSqlError::StatementError, QString::number(SQLITE_INTERRUPT));
+        if (!more || error.isValid()) {
             m_fetchedAll = true;
             m_sqliteRows.reset();
             if (error.isValid()) {

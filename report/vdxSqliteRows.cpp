@@ -1,5 +1,6 @@
 #include "report/vdxSqliteRows.h"
 #include "platform/Interrupt.h"
+#include "report/vdxSqliteWholePages.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ bool sameInBoth(const char *bytes, qsizetype n)
 } // namespace
 
 std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error,
-                                                     bool checkPages)
+                                                     bool checkPages, TvdxSqliteCheckedTables *checked)
 {
     error = QSqlError();
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -113,7 +114,7 @@ std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, con
             error = rows->error("Unable to begin transaction", QSqlError::TransactionError, res);
             return nullptr;
         }
-        error = rows->checkPages();
+        error = rows->checkPages(checked);
         if (error.isValid()) {
             if (own)
                 sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -218,10 +219,28 @@ bool TvdxSqliteWait::Install(const QSqlDatabase &db, const QString &file)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !db.isOpen())
         return false;
     m_file = file;
+    m_db = *static_cast<sqlite3 *const *>(handle.data());
+    // Steps of the bytecode, and the reads of a check's walk of a table's
+    // pages (one step of it): a stop ends either at once.
+    sqlite3_progress_handler(m_db, kStepsBetweenLooks, &TvdxSqliteWait::progress, this);
+    vdxSqliteWholePagesLook(m_db, {[](void *self) {
+                                       if (static_cast<TvdxSqliteWait *>(self)->stopAsked())
+                                           sqlite3_interrupt(static_cast<TvdxSqliteWait *>(self)->m_db);
+                                   },
+                                   this});
     // Replaces the driver's busy timeout.
-    return sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.data()), &TvdxSqliteWait::busy, this) ==
-           SQLITE_OK;
+    return sqlite3_busy_handler(m_db, &TvdxSqliteWait::busy, this) == SQLITE_OK;
 }
+
+bool TvdxSqliteWait::stopAsked()
+{
+    if (!vdInterruptRequested() && !(Stop && Stop()))
+        return false;
+    m_end = End::StoppedReading;
+    return true;
+}
+
+int TvdxSqliteWait::progress(void *self) { return static_cast<TvdxSqliteWait *>(self)->stopAsked() ? 1 : 0; }
 
 int TvdxSqliteWait::busy(void *self, int count)
 {

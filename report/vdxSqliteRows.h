@@ -9,8 +9,11 @@
 // A query run with its pages checked first has SQLite's quick_check look at
 // every table it reads (with their indexes), in the read transaction that
 // then gives its rows, and fails as damaged (SQLITE_CORRUPT) when it finds
-// anything wrong.
+// anything wrong. SQLite's checks take a whole table (with its indexes) or
+// the whole file: a query that reads a few rows (a LIMIT, one key's range)
+// costs the check of all of its tables all the same.
 #pragma once
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QSqlError>
@@ -18,10 +21,29 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 
 class QSqlDatabase;
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The tables one job found sound, by the file that holds them: another query
+// of the job that reads one of them does not check it again. A file is known
+// by its device, inode, size and time of change, so that a file written or
+// put in place meanwhile is checked again.
+class TvdxSqliteCheckedTables {
+public:
+    // "*" for a table stands for every table of the file.
+    bool Has(const QByteArray &file, const QByteArray &table) const
+    {
+        return m_done.count({file, table}) || m_done.count({file, QByteArrayLiteral("*")});
+    }
+    void Add(const QByteArray &file, const QByteArray &table) { m_done.insert({file, table}); }
+
+private:
+    std::set<std::pair<QByteArray, QByteArray>> m_done;
+};
 
 class TvdxSqliteRows {
 public:
@@ -34,9 +56,10 @@ public:
     // The query run to its first row, or nothing with the error the driver
     // would give. db must be an open connection of the SQLite driver, with no
     // statement of its own under way. With checkPages, the tables the query
-    // reads are checked first (above).
+    // reads are checked first (above), but for those in checked, which gets
+    // those found sound now.
     static std::unique_ptr<TvdxSqliteRows> Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error,
-                                                bool checkPages);
+                                                bool checkPages, TvdxSqliteCheckedTables *checked = nullptr);
     ~TvdxSqliteRows();
     TvdxSqliteRows(const TvdxSqliteRows &) = delete;
     TvdxSqliteRows &operator=(const TvdxSqliteRows &) = delete;
@@ -50,9 +73,9 @@ private:
     TvdxSqliteRows() = default;
     QVariant value(int column) const;
     QSqlError error(const char *what, QSqlError::ErrorType type, int code) const;
-    // quick_check of what the statement reads (vdxSqliteRows_check.cpp);
-    // invalid when it is sound.
-    QSqlError checkPages() const;
+    // quick_check of what the statement reads (vdxSqliteRows_check.cpp) and
+    // is not in checked (null: everything); invalid when it is sound.
+    QSqlError checkPages(TvdxSqliteCheckedTables *checked) const;
     // One step: a row waits, or the end (and an error) is kept for Next.
     void step();
 
@@ -68,10 +91,18 @@ private:
 // Waits while another program holds an SQLite file locked, as a label job's
 // user would wait: up to LimitMs, in short naps, asking Stop (and Ctrl+C or
 // SIGTERM) between them, so that a stop ends the wait at once. SQLite's own
-// busy timeout sleeps in calls that nothing cuts short.
+// busy timeout sleeps in calls that nothing cuts short. The same stop cuts
+// short any statement of the connection, the check of a huge table
+// included: asked every few thousand steps of it (and every few reads of
+// the file, where a check walks a table's pages in one step), a stop ends
+// the statement with SQLITE_INTERRUPT.
 class TvdxSqliteWait {
 public:
-    enum class End { None, TimedOut, Stopped };
+    // StoppedReading: a statement was cut short by a stop.
+    enum class End { None, TimedOut, Stopped, StoppedReading };
+    // Steps of SQLite's bytecode between two looks for a stop: a small
+    // fraction of a millisecond of work.
+    static constexpr int kStepsBetweenLooks = 4000;
     static constexpr int kDefaultLimitMs = 30000;
 
     TvdxSqliteWait() = default;
@@ -79,9 +110,10 @@ public:
     TvdxSqliteWait &operator=(const TvdxSqliteWait &) = delete;
     ~TvdxSqliteWait() { Settled(); }
 
-    // Waits on the connection's locks from now on; what waits is named by
-    // file in the stop line of a tool stopped meanwhile. False when db is no
-    // open connection of the SQLite driver.
+    // Waits on the connection's locks, and looks for a stop in its
+    // statements, from now on; what waits is named by file in the stop line
+    // of a tool stopped meanwhile. False when db is no open connection of the
+    // SQLite driver.
     bool Install(const QSqlDatabase &db, const QString &file);
     // After a call that may have waited: the wait, if any, is over.
     void Settled()
@@ -98,8 +130,12 @@ public:
 
 private:
     static int busy(void *self, int count);
+    static int progress(void *self);
+    // A stop asked for (noted as the end) while a statement runs.
+    bool stopAsked();
     void clearNote();
 
+    sqlite3 *m_db = nullptr;
     QString m_file;
     QElapsedTimer m_clock;
     End m_end = End::None;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,9 +38,41 @@ QSqlError damaged(const char *found)
                      QString::number(SQLITE_CORRUPT));
 }
 
+// A database file as TvdxSqliteCheckedTables knows it: its device, inode,
+// size and time of change, and those of its WAL beside it. Empty when there
+// is nothing to go by: no file (a temporary database), or a name that no
+// longer names the file the connection reads (moved, or another put in its
+// place since it was opened).
+QByteArray fileKey(sqlite3 *db, const char *schema)
+{
+    const char *path = sqlite3_db_filename(db, schema);
+    if (!path || !*path)
+        return {};
+    const auto stamp = [](const struct stat &st) {
+        return ':' + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) +
+               '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+    };
+    const auto identity = [path, &stamp](QByteArray &key) {
+        struct stat st {};
+        if (::stat(path, &st) != 0)
+            return false;
+        key = QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + stamp(st);
+        if (::stat((QByteArray(path) + "-wal").constData(), &st) == 0)
+            key += stamp(st);
+        return true;
+    };
+    QByteArray before, after;
+    int moved = 1;
+    if (!identity(before) ||
+        sqlite3_file_control(db, schema, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved ||
+        !identity(after) || before != after)
+        return {};
+    return before;
+}
+
 } // namespace
 
-QSqlError TvdxSqliteRows::checkPages() const
+QSqlError TvdxSqliteRows::checkPages(TvdxSqliteCheckedTables *checked) const
 {
     // The b-trees the statement opens (tables and indexes), by database, as
     // its bytecode names them. What cannot be named so is checked whole: a
@@ -118,26 +151,58 @@ QSqlError TvdxSqliteRows::checkPages() const
         }
         return res == SQLITE_DONE ? QSqlError() : error("Unable to fetch row", QSqlError::ConnectionError, res);
     };
-    if (whole.count(kAllDatabases))
-        return check("PRAGMA quick_check");
+    // What this job found sound already is not checked again.
+    const auto known = [this, checked](int db, const QByteArray &table) {
+        if (!checked)
+            return false;
+        const QByteArray file = fileKey(m_db, sqlite3_db_name(m_db, db));
+        return !file.isEmpty() && checked->Has(file, table);
+    };
+    const auto found = [this, checked](int db, const QByteArray &table) {
+        if (!checked)
+            return;
+        if (const QByteArray file = fileKey(m_db, sqlite3_db_name(m_db, db)); !file.isEmpty())
+            checked->Add(file, table);
+    };
+    if (whole.count(kAllDatabases)) {
+        bool all = true;
+        for (int db = 0; all && sqlite3_db_name(m_db, db); ++db) {
+            const char *path = sqlite3_db_filename(m_db, sqlite3_db_name(m_db, db));
+            all = !path || !*path || known(db, "*");
+        }
+        if (all && checked)
+            return {};
+        if (QSqlError e = check("PRAGMA quick_check"); e.isValid())
+            return e;
+        for (int db = 0; sqlite3_db_name(m_db, db); ++db)
+            found(db, "*");
+        return {};
+    }
     for (const auto &[db, names] : tables) {
         if (whole.count(db))
             continue;
         const QByteArray schema = quotedName(sqlite3_db_name(m_db, db));
         for (const QByteArray &name : names) {
-            bool known = true;
-            if (QSqlError e = check("PRAGMA " + schema + ".quick_check(" + quotedName(name.constData()) + ')', &known);
+            if (known(db, name))
+                continue;
+            bool taken = true;
+            if (QSqlError e = check("PRAGMA " + schema + ".quick_check(" + quotedName(name.constData()) + ')', &taken);
                 e.isValid())
                 return e;
-            if (!known)
+            if (taken)
+                found(db, name);
+            else
                 whole.insert(db);
         }
     }
     for (const int db : whole) {
+        if (known(db, "*"))
+            continue;
         const char *schema = sqlite3_db_name(m_db, db);
         if (QSqlError e = check(schema ? "PRAGMA " + quotedName(schema) + ".quick_check" : "PRAGMA quick_check");
             e.isValid())
             return e;
+        found(db, "*");
     }
     return {};
 }

@@ -15,7 +15,17 @@ struct WholePagesFile {
     sqlite3_file base;
     sqlite3_file *real;
     bool database;
+    // Asked every kReadsBetweenLooks reads of the database file.
+    TvdxSqliteLook look;
+    unsigned reads;
 };
+
+// A check of a huge table walks its pages in one step of SQLite's bytecode:
+// its reads are where a stop can be looked for meanwhile. Every 16th read
+// (some 64 KiB) costs nothing next to them.
+constexpr unsigned kReadsBetweenLooks = 16;
+// Our own file control: sets a database file's look.
+constexpr int kSetLookOp = 0x56445801;
 
 sqlite3_vfs *s_wholePagesRoot = nullptr;
 
@@ -77,6 +87,8 @@ int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     const int rc = real->pMethods->xRead(real, buffer, amount, offset);
     if (!w->database)
         return rc;
+    if (w->look.ask && ++w->reads % kReadsBetweenLooks == 0)
+        w->look.ask(w->look.arg);
     if (rc == SQLITE_IOERR_SHORT_READ) {
         char head[16];
         if (real->pMethods->xRead(real, head, int(sizeof head), 0) == SQLITE_OK &&
@@ -106,7 +118,15 @@ sqlite3_io_methods wholePagesMethods(int version)
     m.xLock = FileCall<&sqlite3_io_methods::xLock>::call;
     m.xUnlock = FileCall<&sqlite3_io_methods::xUnlock>::call;
     m.xCheckReservedLock = FileCall<&sqlite3_io_methods::xCheckReservedLock>::call;
-    m.xFileControl = FileCall<&sqlite3_io_methods::xFileControl>::call;
+    m.xFileControl = [](sqlite3_file *f, int op, void *arg) {
+        auto *w = reinterpret_cast<WholePagesFile *>(f);
+        if (op != kSetLookOp)
+            return w->real->pMethods->xFileControl(w->real, op, arg);
+        if (!w->database)
+            return SQLITE_NOTFOUND;
+        w->look = *static_cast<const TvdxSqliteLook *>(arg);
+        return SQLITE_OK;
+    };
     m.xSectorSize = FileCall<&sqlite3_io_methods::xSectorSize>::call;
     m.xDeviceCharacteristics = FileCall<&sqlite3_io_methods::xDeviceCharacteristics>::call;
     if (version >= 2) {
@@ -128,6 +148,8 @@ int openWhole(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, 
     auto *w = reinterpret_cast<WholePagesFile *>(f);
     w->real = reinterpret_cast<sqlite3_file *>(w + 1);
     w->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    w->look = {};
+    w->reads = 0;
     const int rc = s_wholePagesRoot->xOpen(s_wholePagesRoot, name, w->real, flags, outFlags);
     // Closed through us whenever the real file must be closed, also after a failure.
     f->pMethods = w->real->pMethods ? &methods[std::clamp(w->real->pMethods->iVersion, 1, 3) - 1] : nullptr;
@@ -180,4 +202,10 @@ QString vdxSqliteWholePagesUri(const QString &file)
     if (const char *vfs = wholePagesVfs())
         uri += QStringLiteral("?vfs=") + QLatin1String(vfs);
     return uri;
+}
+
+bool vdxSqliteWholePagesLook(sqlite3 *db, const TvdxSqliteLook &look)
+{
+    TvdxSqliteLook copy = look;
+    return sqlite3_file_control(db, "main", kSetLookOp, &copy) == SQLITE_OK;
 }

@@ -8,6 +8,17 @@
 #pragma once
 #include <QString>
 
+struct sqlite3;
+
+// Something a reader asks now and then, as ask(arg).
+struct TvdxSqliteLook {
+    void (*ask)(void *arg) = nullptr;
+    void *arg = nullptr;
+};
+
 // The file as a URI for Qt's SQLite driver (opened with QSQLITE_OPEN_URI)
 // that reads it through the check above.
 QString vdxSqliteWholePagesUri(const QString &file);
+// Has a connection opened so ask look every few reads of its main database
+// file (an empty look: no more); false when the file was not opened so.
+bool vdxSqliteWholePagesLook(sqlite3 *db, const TvdxSqliteLook &look);

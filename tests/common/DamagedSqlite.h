@@ -142,6 +142,24 @@ inline QString detailsOf2000Rows(int pageSize)
     return file;
 }
 
+// The same tables with 200,000 detail lines (the 2,000 a hundred times over,
+// in pages of 4 KiB), whose check takes a while; made once per process.
+inline QString detailsOf200000Rows()
+{
+    static TempDir dir;
+    static const QString file = [] {
+        const QString f = dir.file(QStringLiteral("details-200000.sqlite"));
+        const QString source = detailsOf2000Rows(4096);
+        return !source.isEmpty() && writeFile(f, readFile(source)) &&
+                       runSqlite(f, "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 99)\n"
+                                    "INSERT INTO DetailTable SELECT DetailID + 2000 * i, InvoiceID, Position,\n"
+                                    "  Description, Quantity, Price, Amount, CertificateCode FROM DetailTable, c;\n")
+                   ? f
+                   : QString();
+    }();
+    return file;
+}
+
 // Overwrites a sector of the middle leaf (or interior) page of the b-tree
 // `tree` (a table or an index) in the file, in place, as damage says (its
 // page size the file's). False when it could not.
