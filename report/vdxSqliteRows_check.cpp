@@ -43,7 +43,7 @@ QSqlError damaged(const char *found)
 // is nothing to go by: no file (a temporary database), or a name that no
 // longer names the file the connection reads (moved, or another put in its
 // place since it was opened).
-QByteArray fileKey(sqlite3 *db, const char *schema)
+QByteArray checkedFileKey(sqlite3 *db, const char *schema)
 {
     const char *path = sqlite3_db_filename(db, schema);
     if (!path || !*path)
@@ -155,13 +155,13 @@ QSqlError TvdxSqliteRows::checkPages(TvdxSqliteCheckedTables *checked) const
     const auto known = [this, checked](int db, const QByteArray &table) {
         if (!checked)
             return false;
-        const QByteArray file = fileKey(m_db, sqlite3_db_name(m_db, db));
+        const QByteArray file = checkedFileKey(m_db, sqlite3_db_name(m_db, db));
         return !file.isEmpty() && checked->Has(file, table);
     };
     const auto found = [this, checked](int db, const QByteArray &table) {
         if (!checked)
             return;
-        if (const QByteArray file = fileKey(m_db, sqlite3_db_name(m_db, db)); !file.isEmpty())
+        if (const QByteArray file = checkedFileKey(m_db, sqlite3_db_name(m_db, db)); !file.isEmpty())
             checked->Add(file, table);
     };
     if (whole.count(kAllDatabases)) {
