@@ -7,18 +7,23 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxDBSet.h"
 
+#include <optional>
+
 namespace {
 
 // The file a picture links by an expression, as the expression names it
 // before the report runs: a constant or a variable names it now. One made
 // from the rows (not read yet), or that fails, names none here; the run
-// notes it as it reads it. The report's error list stays as it was.
-QString linkNamedBeforeRun(TvdxReport &report, TvdxPictureView &picture)
+// notes it as it reads it. beforeRun is set up by the first such picture
+// and serves the others.
+QString linkNamedBeforeRun(TvdxReport &report, TvdxPictureView &picture,
+                           std::optional<TvdxReport::TCalcBeforeRun> &beforeRun)
 {
     if (report.IsReportActionRunning())
         return QString();
     QString name = picture.FileLink();
-    const TvdxReport::TCalcBeforeRun beforeRun(report);
+    if (!beforeRun)
+        beforeRun.emplace(report);
     try {
         picture.ExpandExpressions(name);
     } catch (const std::exception &) {
@@ -43,11 +48,15 @@ QList<TvdInputFile> vdxReportInputFiles(TvdxReport &report)
             if (auto *ds = qobject_cast<TvdxDBDataset *>(sets->GetItem(i)->DataSet()))
                 if (TvdxSqlDataSet *sql = ds->GetDataSet())
                     inputs.append({QStringLiteral("database"), sql->DatabaseFile()});
-    for (TvdxComponent *c : report.AllObjects())
-        if (auto *picture = qobject_cast<TvdxPictureView *>(c))
-            inputs.append({QStringLiteral("linked picture"), picture->FileLink().contains(QLatin1Char('['))
-                                                                 ? linkNamedBeforeRun(report, *picture)
-                                                                 : picture->FileLink()});
+    {
+        // The report's error list is as it was once this ends.
+        std::optional<TvdxReport::TCalcBeforeRun> beforeRun;
+        for (TvdxComponent *c : report.AllObjects())
+            if (auto *picture = qobject_cast<TvdxPictureView *>(c))
+                inputs.append({QStringLiteral("linked picture"), picture->FileLink().contains(QLatin1Char('['))
+                                                                     ? linkNamedBeforeRun(report, *picture, beforeRun)
+                                                                     : picture->FileLink()});
+    }
     return inputs;
 }
 
