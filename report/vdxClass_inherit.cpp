@@ -160,14 +160,14 @@ void TvdxReport::GetAncestor(const QString &name, TvdPersistent *&ancestor)
         ancestor = m_parentReportObject->FindObject(name);
 }
 
-void TvdxReport::dropAncestor()
+std::unique_ptr<TvdxReport> TvdxReport::detachAncestor()
 {
-    if (!m_parentReportObject)
-        return;
-    if (m_script && m_script->Parent() == m_parentReportObject->Script())
+    if (m_parentReportObject && m_script && m_script->Parent() == m_parentReportObject->Script())
         m_script->SetParent(m_saveParentScript);
-    m_parentReportObject.reset();
+    return std::move(m_parentReportObject);
 }
+
+void TvdxReport::dropAncestor() { detachAncestor().reset(); }
 
 void TvdxReport::SetParentReport(const QString &value)
 {
@@ -239,9 +239,7 @@ void TvdxReport::loadAncestor(const QString &value)
     ancestor->OnLoadTemplate = OnLoadTemplate;
     // An ancestor of the ancestor goes to the new ancestor report; the
     // script gets back the parent program it had before.
-    std::unique_ptr<TvdxReport> inner = std::move(m_parentReportObject);
-    if (inner && m_script->Parent() == inner->Script())
-        m_script->SetParent(m_saveParentScript);
+    std::unique_ptr<TvdxReport> inner = detachAncestor();
     const QString innerName = m_parentReport;
     m_parentReport.clear();
     try {

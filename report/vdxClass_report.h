@@ -444,8 +444,10 @@ private:
     void fixDataSets();
     void readTree(QIODevice &stream, bool &deciphered);
     void loadAncestor(const QString &value);
-    // Frees the ancestor report; a script that ran below the ancestor's gets
-    // back the parent program it had before.
+    // Takes the ancestor report away; a script that ran below the ancestor's
+    // gets back the parent program it had before.
+    std::unique_ptr<TvdxReport> detachAncestor();
+    // The same, the ancestor freed.
     void dropAncestor();
     void adjustParentReportPath(const QString &target);
     void setAncestorFlags(bool value);
