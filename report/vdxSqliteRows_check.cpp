@@ -151,17 +151,26 @@ QSqlError TvdxSqliteRows::checkPages(TvdxSqliteCheckedTables *checked) const
         }
         return res == SQLITE_DONE ? QSqlError() : error("Unable to fetch row", QSqlError::ConnectionError, res);
     };
-    // What this job found sound already is not checked again.
-    const auto known = [this, checked](int db, const QByteArray &table) {
+    // What this job found sound already is not checked again. A file's key
+    // is taken once, before its checks: what they find is the file as it
+    // was then.
+    std::map<int, QByteArray> keys;
+    const auto keyOf = [this, &keys](int db) -> const QByteArray & {
+        const auto [at, added] = keys.try_emplace(db);
+        if (added)
+            at->second = checkedFileKey(m_db, sqlite3_db_name(m_db, db));
+        return at->second;
+    };
+    const auto known = [checked, &keyOf](int db, const QByteArray &table) {
         if (!checked)
             return false;
-        const QByteArray file = checkedFileKey(m_db, sqlite3_db_name(m_db, db));
+        const QByteArray &file = keyOf(db);
         return !file.isEmpty() && checked->Has(file, table);
     };
-    const auto found = [this, checked](int db, const QByteArray &table) {
+    const auto found = [checked, &keyOf](int db, const QByteArray &table) {
         if (!checked)
             return;
-        if (const QByteArray file = checkedFileKey(m_db, sqlite3_db_name(m_db, db)); !file.isEmpty())
+        if (const QByteArray &file = keyOf(db); !file.isEmpty())
             checked->Add(file, table);
     };
     if (whole.count(kAllDatabases)) {
