@@ -5,7 +5,7 @@
 #include "core/vdUtils.h"
 #include "core/vdxRes.h"
 #include "report/vdxClass_report.h"
-#include "report/vdxSqliteRows.h"
+#include "report/vdxSqliteCheckedTables.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -72,13 +72,14 @@ void TvdxDBDataset::restoreHandlers()
         m_ds->AfterRefresh = m_saveRefresh;
         m_ds->OnFieldsChange = m_saveFieldsChange;
         m_ds->StopWaiting = m_saveStopWaiting;
-        // Another data set of the run on the same query saved this run's record.
-        m_ds->SetCheckedTables(m_saveChecked != m_runChecked ? m_saveChecked : nullptr);
+        // Another data set of the run on the same query saved a record made for the run.
+        m_ds->SetCheckedTables(m_saveChecked == m_runChecked && m_runMadeRecord ? nullptr : m_saveChecked);
     }
     m_saveOpen = m_saveClose = m_saveRefresh = m_saveFieldsChange = nullptr;
     m_saveStopWaiting = nullptr;
     m_saveChecked.reset();
     m_runChecked.reset();
+    m_runMadeRecord = false;
     m_hooked = false;
     m_failure.clear();
 }
@@ -135,24 +136,29 @@ void TvdxDBDataset::Initialize()
         return m_saveStopWaiting && m_saveStopWaiting();
     };
     // The run's data sets share what their checks found sound: a table two
-    // of them read, or one reads again, is checked once in the run. The
-    // first in the report's list makes the record; those before this one
-    // were all set up for this run already.
+    // of them read, or one reads again, is checked once. The first in the
+    // report's list gives the record: its query's own, which knows what
+    // earlier runs found (the file unchanged), or one for the run; those
+    // before this one were all set up for this run already.
     if (TvdxReport *report = ReportRef(); report && report->DataSets()) {
         const TvdxReportDataSets &sets = *report->DataSets();
-        std::shared_ptr<TvdxSqliteCheckedTables> earlier;
         for (int i = 0; i < sets.Count(); ++i) {
             auto *other = qobject_cast<TvdxDBDataset *>(sets.GetItem(i)->DataSet());
-            if (other == this) {
-                m_runChecked = earlier;
+            if (other == this)
+                break;
+            if (other && other->m_hooked && other->m_runChecked) {
+                m_runChecked = other->m_runChecked;
+                m_runMadeRecord = other->m_runMadeRecord;
                 break;
             }
-            if (other && other->m_hooked && other->m_runChecked && !earlier)
-                earlier = other->m_runChecked;
         }
     }
     if (!m_runChecked)
+        m_runChecked = m_saveChecked;
+    if (!m_runChecked) {
         m_runChecked = std::make_shared<TvdxSqliteCheckedTables>();
+        m_runMadeRecord = true;
+    }
     m_ds->SetCheckedTables(m_runChecked);
     m_eofFlag = false;
     m_initialized = false;

@@ -112,8 +112,9 @@ public:
     // SQLite while the query's pages are checked or its rows read: true
     // stops it (as Ctrl+C and SIGTERM do).
     std::function<bool()> StopWaiting;
-    // The tables found sound by the job this query serves (shared by the
-    // job's queries); none: every read checks the tables it reads.
+    // What reads of the query found sound in its file (TvdxSqliteCheckedTables):
+    // its own from its making, for its life; a job's data sets share one
+    // while they run. None: each read checks what it reads.
     const std::shared_ptr<TvdxSqliteCheckedTables> &CheckedTables() const { return m_checked; }
     void SetCheckedTables(std::shared_ptr<TvdxSqliteCheckedTables> tables) { m_checked = std::move(tables); }
     void Close();
@@ -306,8 +307,10 @@ private:
     TvdxSqlDataSet::Event m_saveOpen, m_saveClose, m_saveRefresh, m_saveFieldsChange;
     std::function<bool()> m_saveStopWaiting;
     std::shared_ptr<TvdxSqliteCheckedTables> m_saveChecked;
-    // The tables found sound in this run, shared by the run's data sets.
+    // What is found sound in this run, shared by the run's data sets; made
+    // for the run where the first query had no record of its own.
     std::shared_ptr<TvdxSqliteCheckedTables> m_runChecked;
+    bool m_runMadeRecord = false;
     bool m_needFieldsUpdate = false;
     int m_fieldsGeneration = -1;
     QString m_failure; // of this run

@@ -1,6 +1,7 @@
 // The query side of database data sets: SQLite files through Qt Sql.
 #include "report/vdxDBSet.h"
 #include "report/vdxSqliteRows.h"
+#include "report/vdxSqliteCheckedTables.h"
 #include "report/vdxSqliteWholePages.h"
 
 #include <QAtomicInt>
@@ -151,7 +152,9 @@ TvdxSqlFieldDef TvdxSqlDataSet::TypeFromDeclared(const QString &name, const QStr
 }
 
 // ---------------------------------------------------------------------------
-TvdxSqlDataSet::TvdxSqlDataSet(QObject *parent) : QObject(parent), m_wait(std::make_unique<TvdxSqliteWait>())
+TvdxSqlDataSet::TvdxSqlDataSet(QObject *parent)
+    : QObject(parent), m_wait(std::make_unique<TvdxSqliteWait>()),
+      m_checked(std::make_shared<TvdxSqliteCheckedTables>())
 {
     m_wait->Stop = [this] { return StopWaiting && StopWaiting(); };
 }
@@ -340,8 +343,8 @@ void TvdxSqlDataSet::executeOnce(bool fetchRows)
     QList<TvdxSqliteRows::Column> columns;
     if (!m_external) {
         QSqlError error;
-        // Rows are read only from pages found sound; the field list alone needs none.
-        rows = TvdxSqliteRows::Exec(db, m_sql, error, fetchRows, m_checked.get());
+        // Rows are read only from pages found sound, the field list's first row too.
+        rows = TvdxSqliteRows::Exec(db, m_sql, error, true, m_checked.get());
         if (!rows)
             queryFailed(error);
         if (m_wait->LastEnd() == TvdxSqliteWait::End::StoppedReading)

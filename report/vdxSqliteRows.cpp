@@ -1,5 +1,6 @@
 #include "report/vdxSqliteRows.h"
 #include "platform/Interrupt.h"
+#include "report/vdxSqliteCheckedTables.h"
 #include "report/vdxSqliteWholePages.h"
 
 #include <QByteArrayView>
@@ -106,22 +107,21 @@ std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, con
     }
     if (checkPages) {
         // The check and the first row in one read transaction, so that the
-        // rows come from the pages found sound. Its COMMIT ends no read:
-        // SQLite keeps the statement's (its lock, or its WAL snapshot) until
-        // the statement ends.
+        // rows come from the pages checked. Its COMMIT ends no read: SQLite
+        // keeps the statement's (its lock, or its WAL snapshot) until the
+        // statement ends.
         const bool own = sqlite3_get_autocommit(h);
-        if (own && (res = sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK) {
-            error = rows->error("Unable to begin transaction", QSqlError::TransactionError, res);
-            return nullptr;
-        }
-        error = rows->checkPages(checked);
+        error = rows->beginChecked(checked, own);
+        if (!error.isValid())
+            rows->step();
+        const bool began = std::exchange(rows->m_began, false);
         if (error.isValid()) {
-            if (own)
+            rows->endChecked();
+            if (began)
                 sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
             return nullptr;
         }
-        rows->step();
-        if (own && (res = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        if (began && (res = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
             error = rows->error("Unable to commit transaction", QSqlError::TransactionError, res);
             rows.reset();
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -147,10 +147,18 @@ std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, con
     return rows;
 }
 
-TvdxSqliteRows::~TvdxSqliteRows() { sqlite3_finalize(m_stmt); }
+TvdxSqliteRows::~TvdxSqliteRows()
+{
+    sqlite3_finalize(m_stmt);
+    endChecked();
+}
 
 QSqlError TvdxSqliteRows::error(const char *what, QSqlError::ErrorType type, int code) const
 {
+    // What the check of a page found, where it failed the read.
+    if ((code & 0xff) == SQLITE_CORRUPT)
+        if (const QString found = vdxSqliteWholePagesFinding(m_db); !found.isEmpty())
+            return QSqlError(QString(), found, QSqlError::ConnectionError, QString::number(code));
     return QSqlError(QCoreApplication::translate("QSQLiteResult", what), text16(sqlite3_errmsg16(m_db)), type,
                      QString::number(code));
 }
@@ -161,8 +169,10 @@ void TvdxSqliteRows::step()
     m_rowWaiting = res == SQLITE_ROW;
     if (m_rowWaiting)
         return;
+    // The statement's reads are over (a transaction of the caller's may go on).
     if (res == SQLITE_DONE) {
         sqlite3_reset(m_stmt);
+        endChecked();
         return;
     }
     // The specific error of a generic one comes with the reset.
@@ -172,6 +182,7 @@ void TvdxSqliteRows::step()
     m_error = error("Unable to fetch row", QSqlError::ConnectionError, res);
     if (!generic)
         sqlite3_reset(m_stmt);
+    endChecked();
 }
 
 bool TvdxSqliteRows::Next(QList<QVariant> &row, QSqlError &error)
@@ -224,8 +235,10 @@ bool TvdxSqliteWait::Install(const QSqlDatabase &db, const QString &file)
     // pages (one step of it): a stop ends either at once.
     sqlite3_progress_handler(m_db, kStepsBetweenLooks, &TvdxSqliteWait::progress, this);
     vdxSqliteWholePagesLook(m_db, {[](void *self) {
-                                       if (static_cast<TvdxSqliteWait *>(self)->stopAsked())
-                                           sqlite3_interrupt(static_cast<TvdxSqliteWait *>(self)->m_db);
+                                       if (!static_cast<TvdxSqliteWait *>(self)->stopAsked())
+                                           return false;
+                                       sqlite3_interrupt(static_cast<TvdxSqliteWait *>(self)->m_db);
+                                       return true;
                                    },
                                    this});
     // Replaces the driver's busy timeout.

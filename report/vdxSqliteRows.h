@@ -6,12 +6,13 @@
 //
 // SQLite reads a page whose cells were overwritten (a sector of zeros, say)
 // without complaint, as rows of zeros and empty texts: it keeps no checksum.
-// A query run with its pages checked first has SQLite's quick_check look at
-// every table it reads (with their indexes), in the read transaction that
-// then gives its rows, and fails as damaged (SQLITE_CORRUPT) when it finds
-// anything wrong. SQLite's checks take a whole table (with its indexes) or
-// the whole file: a query that reads a few rows (a LIMIT, one key's range)
-// costs the check of all of its tables all the same.
+// A query run with its pages checked has each page it reads checked as it
+// comes (vdxSqliteWholePages.h, vdxSqliteFileState.h): the pages that a few
+// rows by key need cost as much to check in a table of millions of rows as
+// in one of thousands, and a damaged page that the query reads fails it as
+// damaged (SQLITE_CORRUPT) before any row is made of it. What an object
+// found sound (TvdxSqliteCheckedTables) is not checked again while the
+// file stays as it was.
 #pragma once
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -21,29 +22,11 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <set>
-#include <utility>
 
 class QSqlDatabase;
+class TvdxSqliteCheckedTables;
 struct sqlite3;
 struct sqlite3_stmt;
-
-// The tables one job found sound, by the file that holds them: another query
-// of the job that reads one of them does not check it again. A file is known
-// by its device, inode, size and time of change, so that a file written or
-// put in place meanwhile is checked again.
-class TvdxSqliteCheckedTables {
-public:
-    // "*" for a table stands for every table of the file.
-    bool Has(const QByteArray &file, const QByteArray &table) const
-    {
-        return m_done.count({file, table}) || m_done.count({file, QByteArrayLiteral("*")});
-    }
-    void Add(const QByteArray &file, const QByteArray &table) { m_done.insert({file, table}); }
-
-private:
-    std::set<std::pair<QByteArray, QByteArray>> m_done;
-};
 
 class TvdxSqliteRows {
 public:
@@ -55,9 +38,10 @@ public:
 
     // The query run to its first row, or nothing with the error the driver
     // would give. db must be an open connection of the SQLite driver, with no
-    // statement of its own under way. With checkPages, the tables the query
-    // reads are checked first (above), but for those in checked, which gets
-    // those found sound now.
+    // statement of its own under way. With checkPages, the pages the query
+    // reads are checked as it reads them (above), but for those found sound
+    // already in checked, which keeps what is found now (none: a record of
+    // the query's own).
     static std::unique_ptr<TvdxSqliteRows> Exec(const QSqlDatabase &db, const QString &sql, QSqlError &error,
                                                 bool checkPages, TvdxSqliteCheckedTables *checked = nullptr);
     ~TvdxSqliteRows();
@@ -73,14 +57,20 @@ private:
     TvdxSqliteRows() = default;
     QVariant value(int column) const;
     QSqlError error(const char *what, QSqlError::ErrorType type, int code) const;
-    // quick_check of what the statement reads (vdxSqliteRows_check.cpp) and
-    // is not in checked (null: everything); invalid when it is sound.
-    QSqlError checkPages(TvdxSqliteCheckedTables *checked) const;
+    // Begins the read transaction (own: the connection's, begun here) with
+    // the file's state in checked attached to the connection, and says
+    // what is known damaged already (vdxSqliteRows_check.cpp); invalid when
+    // nothing is. endChecked: the statement's reads are over.
+    QSqlError beginChecked(TvdxSqliteCheckedTables *checked, bool own);
+    void endChecked();
     // One step: a row waits, or the end (and an error) is kept for Next.
     void step();
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<TvdxSqliteCheckedTables> m_ownChecked;
+    bool m_checking = false;
+    bool m_began = false;
     QList<Column> m_columns;
     bool m_utf8 = false;
     // What the last step met: a row waiting, or the end with an error or none.

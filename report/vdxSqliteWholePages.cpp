@@ -1,31 +1,83 @@
 #include "report/vdxSqliteWholePages.h"
+#include "report/vdxSqliteFileState.h"
+#include "report/vdxSqliteWalLog.h"
 
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr char kWholePagesVfs[] = "vdx-whole-pages";
 
+struct WholePagesFile;
+
+// What a connection's reads of its main database are checked by, and how
+// they are read again as the read under way sees them.
+struct ConnectionCheck final : TvdxSqlitePageSource {
+    WholePagesFile *db = nullptr;
+    WholePagesFile *wal = nullptr; // while the connection has its log open
+    std::shared_ptr<TvdxSqliteFileState> state;
+    // Reads are checked while a read that attached the state holds its snapshot.
+    bool active = false;
+    int pageSize = 0;
+    QString finding;
+    TvdxSqliteWalLog log;
+    // The first region of the WAL index as SQLite maps it, and what it said
+    // as the connection took its read lock (the snapshot): the slot (-1:
+    // none held) and the index's header.
+    void volatile *index = nullptr;
+    bool indexWritable = false;
+    int readSlot = -1;
+    unsigned char snapshot[48] = {};
+
+    bool ReadPage(std::uint32_t number, unsigned char *into, int size) override;
+    std::uint32_t SnapshotPages() override;
+    std::int64_t FileSize() override;
+    bool Stop() override;
+    // A read SQLite made: checked where it is a page of a b-tree.
+    int pageRead(std::uint32_t number, const void *bytes, int size);
+};
+
 // A file of the system's own file layer, wrapped: SQLite allocates both in one piece.
 struct WholePagesFile {
     sqlite3_file base;
     sqlite3_file *real;
     bool database;
+    bool wal;
     // Asked every kReadsBetweenLooks reads of the database file.
     TvdxSqliteLook look;
     unsigned reads;
+    // The main database's: its connection's check. The log's: the main database's file.
+    ConnectionCheck *check;
+    WholePagesFile *main;
 };
 
 // A check of a huge table walks its pages in one step of SQLite's bytecode:
 // its reads are where a stop can be looked for meanwhile. Every 16th read
 // (some 64 KiB) costs nothing next to them.
 constexpr unsigned kReadsBetweenLooks = 16;
-// Our own file control: sets a database file's look.
+// Our own file controls: set a database file's look; attach a state; the
+// last finding; a look at the log; a count of pages due; the change mark.
 constexpr int kSetLookOp = 0x56445801;
+constexpr int kAttachOp = 0x56445802;
+constexpr int kFindingOp = 0x56445803;
+constexpr int kLogOp = 0x56445804;
+constexpr int kCountDueOp = 0x56445805;
+constexpr int kChangeMarkOp = 0x56445806;
+
+// WAL index: the header's mxFrame and nPage (native order), its read locks.
+constexpr int kIndexFrames = 16;
+constexpr int kIndexPages = 20;
+constexpr int kFirstReadLock = 3;
+constexpr int kReadLocks = 5;
+
+struct AttachArg {
+    std::shared_ptr<TvdxSqliteFileState> state, previous;
+};
 
 sqlite3_vfs *s_wholePagesRoot = nullptr;
 
@@ -79,12 +131,29 @@ bool endsInsideAPage(sqlite3_file *real, const unsigned char *page, int pageSize
 // page (SQLite holding the file's lock), a file that ends inside one of its
 // pages is one cut short, whichever pages the query goes on to read. (A file
 // that ends where a page ends but holds fewer pages than its header counts
-// is SQLite's own find.)
+// is SQLite's own find.) A whole page read is checked.
 int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
 {
     auto *w = reinterpret_cast<WholePagesFile *>(f);
     sqlite3_file *real = w->real;
     const int rc = real->pMethods->xRead(real, buffer, amount, offset);
+    if (w->wal) {
+        // A frame's page, read as the log's page size says: its page number
+        // is in the frame's header before it.
+        ConnectionCheck *check = w->main ? w->main->check : nullptr;
+        const int size = check ? check->pageSize : 0;
+        if (rc != SQLITE_OK || !check || !check->state || !check->active || size < 512 || amount != size || offset < 56 ||
+            (offset - 56) % (size + 24) != 0)
+            return rc;
+        unsigned char frame[4];
+        if (real->pMethods->xRead(real, frame, 4, offset - 24) != SQLITE_OK)
+            return rc;
+        const std::uint32_t page =
+            std::uint32_t(frame[0]) << 24 | std::uint32_t(frame[1]) << 16 | std::uint32_t(frame[2]) << 8 | frame[3];
+        if (w->main->look.ask && ++w->main->reads % kReadsBetweenLooks == 0)
+            w->main->look.ask(w->main->look.arg);
+        return check->pageRead(page, buffer, amount);
+    }
     if (!w->database)
         return rc;
     if (w->look.ask && ++w->reads % kReadsBetweenLooks == 0)
@@ -96,11 +165,137 @@ int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
             return SQLITE_CORRUPT;
         return rc;
     }
+    if (rc != SQLITE_OK)
+        return rc;
     // The first page (pages are 512 bytes or more; the header alone is read as 100).
-    if (rc == SQLITE_OK && offset == 0 && amount >= 512 &&
-        endsInsideAPage(real, static_cast<const unsigned char *>(buffer), amount))
-        return SQLITE_CORRUPT;
-    return rc;
+    if (offset == 0 && amount >= 100) {
+        const auto *page = static_cast<const unsigned char *>(buffer);
+        if (amount >= 512 && endsInsideAPage(real, page, amount))
+            return SQLITE_CORRUPT;
+        const int stored = page[16] << 8 | page[17];
+        if (std::memcmp(page, "SQLite format 3", 16) == 0)
+            w->check->pageSize = stored == 1 ? 65536 : stored;
+    }
+    if (amount != w->check->pageSize || offset % amount != 0)
+        return rc;
+    return w->check->pageRead(std::uint32_t(offset / amount) + 1, buffer, amount);
+}
+
+int ConnectionCheck::pageRead(std::uint32_t number, const void *bytes, int size)
+{
+    if (!state || !active)
+        return SQLITE_OK;
+    // The state checks what it knows the place of; held meanwhile, as a
+    // read of another connection may let it go.
+    const std::shared_ptr<TvdxSqliteFileState> s = state;
+    QString found = s->PageRead(number, static_cast<const unsigned char *>(bytes), size, this);
+    if (found.isEmpty())
+        return SQLITE_OK;
+    finding = std::move(found);
+    return SQLITE_CORRUPT;
+}
+
+bool ConnectionCheck::ReadPage(std::uint32_t number, unsigned char *into, int size)
+{
+    sqlite3_file *file = db->real;
+    sqlite3_int64 offset = sqlite3_int64(number - 1) * size;
+    // In WAL mode the page is the newest the read's snapshot holds: from the
+    // log where one of its frames holds it, else from the file. Only where
+    // the connection took its read lock in a WAL index of its own.
+    if (wal) {
+        if (!indexWritable || readSlot < 0)
+            return false;
+        if (readSlot > 0) {
+            std::uint32_t last = 0, frame = 0;
+            std::memcpy(&last, snapshot + kIndexFrames, sizeof last);
+            if (log.PageSize() != size || !log.FrameOf(number, last, frame))
+                return false;
+            if (frame) {
+                file = wal->real;
+                offset = log.PageOffset(frame);
+            }
+        }
+    }
+    return file->pMethods->xRead(file, into, size, offset) == SQLITE_OK;
+}
+
+std::uint32_t ConnectionCheck::SnapshotPages()
+{
+    if (!wal || !indexWritable || readSlot < 0)
+        return 0;
+    std::uint32_t pages = 0;
+    std::memcpy(&pages, snapshot + kIndexPages, sizeof pages);
+    return pages;
+}
+
+std::int64_t ConnectionCheck::FileSize()
+{
+    sqlite3_int64 size = 0;
+    return db->real->pMethods->xFileSize(db->real, &size) == SQLITE_OK ? size : 0;
+}
+
+bool ConnectionCheck::Stop() { return db->look.ask && db->look.ask(db->look.arg); }
+
+int ownFileControl(WholePagesFile *w, int op, void *arg)
+{
+    ConnectionCheck &check = *w->check;
+    switch (op) {
+    case kSetLookOp: w->look = *static_cast<const TvdxSqliteLook *>(arg); return SQLITE_OK;
+    case kAttachOp: {
+        auto *a = static_cast<AttachArg *>(arg);
+        a->previous = check.state;
+        // None: the reads rest, the state kept to tell a change by.
+        if (a->state)
+            check.state = a->state;
+        check.active = a->state != nullptr;
+        check.finding.clear();
+        return SQLITE_OK;
+    }
+    case kFindingOp: *static_cast<QString *>(arg) = std::exchange(check.finding, QString()); return SQLITE_OK;
+    case kLogOp: {
+        QString &found = *static_cast<QString *>(arg);
+        found.clear();
+        if (!check.wal)
+            return SQLITE_OK;
+        sqlite3_file *log = check.wal->real;
+        sqlite3_int64 size = 0;
+        if (log->pMethods->xFileSize(log, &size) != SQLITE_OK)
+            return SQLITE_OK;
+        found = check.log.Look([log](void *into, int amount,
+                                     std::int64_t offset) { return log->pMethods->xRead(log, into, amount, offset) == SQLITE_OK; },
+                               size, [&check] { return check.Stop(); });
+        return SQLITE_OK;
+    }
+    case kCountDueOp: {
+        QString &found = *static_cast<QString *>(arg);
+        found = check.state ? check.state->CountDue(&check) : QString();
+        return SQLITE_OK;
+    }
+    case kChangeMarkOp: {
+        QByteArray &mark = *static_cast<QByteArray *>(arg);
+        char counter[4] = {};
+        mark = w->real->pMethods->xRead(w->real, counter, 4, 24) == SQLITE_OK ? QByteArray(counter, 4) : QByteArray();
+        if (check.index)
+            mark += QByteArray(const_cast<const char *>(static_cast<volatile const char *>(check.index)), 48);
+        return SQLITE_OK;
+    }
+    default: return SQLITE_NOTFOUND;
+    }
+}
+
+int closeWhole(sqlite3_file *f)
+{
+    auto *w = reinterpret_cast<WholePagesFile *>(f);
+    if (w->check) {
+        if (w->check->wal)
+            w->check->wal->main = nullptr;
+        delete w->check;
+        w->check = nullptr;
+    }
+    if (w->main && w->main->check && w->main->check->wal == w)
+        w->main->check->wal = nullptr;
+    w->main = nullptr;
+    return w->real->pMethods ? w->real->pMethods->xClose(w->real) : SQLITE_OK;
 }
 
 // One table per version of the real file's methods, so that SQLite sees
@@ -109,7 +304,7 @@ sqlite3_io_methods wholePagesMethods(int version)
 {
     sqlite3_io_methods m{};
     m.iVersion = version;
-    m.xClose = FileCall<&sqlite3_io_methods::xClose>::call;
+    m.xClose = closeWhole;
     m.xRead = readWhole;
     m.xWrite = FileCall<&sqlite3_io_methods::xWrite>::call;
     m.xTruncate = FileCall<&sqlite3_io_methods::xTruncate>::call;
@@ -120,20 +315,51 @@ sqlite3_io_methods wholePagesMethods(int version)
     m.xCheckReservedLock = FileCall<&sqlite3_io_methods::xCheckReservedLock>::call;
     m.xFileControl = [](sqlite3_file *f, int op, void *arg) {
         auto *w = reinterpret_cast<WholePagesFile *>(f);
-        if (op != kSetLookOp)
+        if (op < kSetLookOp || op > kChangeMarkOp)
             return w->real->pMethods->xFileControl(w->real, op, arg);
         if (!w->database)
             return SQLITE_NOTFOUND;
-        w->look = *static_cast<const TvdxSqliteLook *>(arg);
-        return SQLITE_OK;
+        return ownFileControl(w, op, arg);
     };
     m.xSectorSize = FileCall<&sqlite3_io_methods::xSectorSize>::call;
     m.xDeviceCharacteristics = FileCall<&sqlite3_io_methods::xDeviceCharacteristics>::call;
     if (version >= 2) {
-        m.xShmMap = FileCall<&sqlite3_io_methods::xShmMap>::call;
-        m.xShmLock = FileCall<&sqlite3_io_methods::xShmLock>::call;
+        m.xShmMap = [](sqlite3_file *f, int region, int size, int extend, void volatile **pp) {
+            auto *w = reinterpret_cast<WholePagesFile *>(f);
+            const int rc = w->real->pMethods->xShmMap(w->real, region, size, extend, pp);
+            if (region == 0 && w->check) {
+                w->check->index = rc == SQLITE_OK ? *pp : nullptr;
+                w->check->indexWritable = rc == SQLITE_OK && *pp;
+            }
+            return rc;
+        };
+        m.xShmLock = [](sqlite3_file *f, int offset, int n, int flags) {
+            auto *w = reinterpret_cast<WholePagesFile *>(f);
+            const int rc = w->real->pMethods->xShmLock(w->real, offset, n, flags);
+            ConnectionCheck *check = w->check;
+            if (rc != SQLITE_OK || !check || n != 1 || offset < kFirstReadLock || offset >= kFirstReadLock + kReadLocks)
+                return rc;
+            // The read lock taken: what the index says now is the read's
+            // snapshot (SQLite takes it again where the index changed
+            // before it made sure).
+            if (flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED) && check->index) {
+                check->readSlot = offset - kFirstReadLock;
+                std::memcpy(check->snapshot, const_cast<const void *>(check->index), sizeof check->snapshot);
+            } else if ((flags & SQLITE_SHM_UNLOCK) && check->readSlot == offset - kFirstReadLock) {
+                check->readSlot = -1;
+            }
+            return rc;
+        };
         m.xShmBarrier = FileCall<&sqlite3_io_methods::xShmBarrier>::call;
-        m.xShmUnmap = FileCall<&sqlite3_io_methods::xShmUnmap>::call;
+        m.xShmUnmap = [](sqlite3_file *f, int deleteFlag) {
+            auto *w = reinterpret_cast<WholePagesFile *>(f);
+            if (w->check) {
+                w->check->index = nullptr;
+                w->check->indexWritable = false;
+                w->check->readSlot = -1;
+            }
+            return w->real->pMethods->xShmUnmap(w->real, deleteFlag);
+        };
     }
     if (version >= 3) {
         m.xFetch = FileCall<&sqlite3_io_methods::xFetch>::call;
@@ -148,9 +374,23 @@ int openWhole(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, 
     auto *w = reinterpret_cast<WholePagesFile *>(f);
     w->real = reinterpret_cast<sqlite3_file *>(w + 1);
     w->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    w->wal = (flags & SQLITE_OPEN_WAL) != 0;
     w->look = {};
     w->reads = 0;
+    w->check = nullptr;
+    w->main = nullptr;
     const int rc = s_wholePagesRoot->xOpen(s_wholePagesRoot, name, w->real, flags, outFlags);
+    if (rc == SQLITE_OK && w->database) {
+        w->check = new ConnectionCheck;
+        w->check->db = w;
+    } else if (rc == SQLITE_OK && w->wal && name) {
+        // The log of a database opened here: the database's file is ours.
+        auto *main = reinterpret_cast<WholePagesFile *>(sqlite3_database_file_object(name));
+        if (main && main->base.pMethods && main->base.pMethods->xClose == closeWhole && main->check) {
+            w->main = main;
+            main->check->wal = w;
+        }
+    }
     // Closed through us whenever the real file must be closed, also after a failure.
     f->pMethods = w->real->pMethods ? &methods[std::clamp(w->real->pMethods->iVersion, 1, 3) - 1] : nullptr;
     return rc;
@@ -208,4 +448,42 @@ bool vdxSqliteWholePagesLook(sqlite3 *db, const TvdxSqliteLook &look)
 {
     TvdxSqliteLook copy = look;
     return sqlite3_file_control(db, "main", kSetLookOp, &copy) == SQLITE_OK;
+}
+
+bool vdxSqliteWholePagesAttach(sqlite3 *db, std::shared_ptr<TvdxSqliteFileState> state,
+                               std::shared_ptr<TvdxSqliteFileState> *previous)
+{
+    AttachArg arg{std::move(state), nullptr};
+    const bool ok = sqlite3_file_control(db, "main", kAttachOp, &arg) == SQLITE_OK;
+    if (previous)
+        *previous = std::move(arg.previous);
+    return ok;
+}
+
+QString vdxSqliteWholePagesFinding(sqlite3 *db)
+{
+    QString found;
+    sqlite3_file_control(db, "main", kFindingOp, &found);
+    return found;
+}
+
+QString vdxSqliteWholePagesLookAtLog(sqlite3 *db)
+{
+    QString found;
+    sqlite3_file_control(db, "main", kLogOp, &found);
+    return found;
+}
+
+QString vdxSqliteWholePagesCountDue(sqlite3 *db)
+{
+    QString found;
+    sqlite3_file_control(db, "main", kCountDueOp, &found);
+    return found;
+}
+
+QByteArray vdxSqliteWholePagesChangeMark(sqlite3 *db)
+{
+    QByteArray mark;
+    sqlite3_file_control(db, "main", kChangeMarkOp, &mark);
+    return mark;
 }

@@ -5,7 +5,9 @@
 // inside a page of a table, which SQLite alone reads as rows of zeros: a
 // sector of the table's leaf or interior pages overwritten (as a disk that
 // lost a sector leaves it, or `dd ... conv=notrunc`), in the demo's tables
-// of 2,000 detail lines.
+// of 2,000 detail lines. And whole pages copied over others or swapped (as
+// a disk or a copy that misplaced blocks leaves them), with the sqlite3
+// shell as the judge of what is damaged and of which pages a query reads.
 #pragma once
 #include "common/TestSupport.h"
 
@@ -162,8 +164,9 @@ inline QString detailsOf200000Rows()
 
 // Overwrites a sector of the middle leaf (or interior) page of the b-tree
 // `tree` (a table or an index) in the file, in place, as damage says (its
-// page size the file's). False when it could not.
-inline bool overwriteSector(const QString &file, const QString &tree, const SqlitePageDamage &damage)
+// page size the file's); damaged gets the page. False when it could not.
+inline bool overwriteSector(const QString &file, const QString &tree, const SqlitePageDamage &damage,
+                            qint64 *damaged = nullptr)
 {
     const QStringList pages =
         sqliteAnswer(file, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' "
@@ -173,6 +176,8 @@ inline bool overwriteSector(const QString &file, const QString &tree, const Sqli
     if (pages.isEmpty())
         return false;
     const qint64 page = pages[pages.size() / 2].toLongLong();
+    if (damaged)
+        *damaged = page;
     const int sector = damage.interior ? damage.pageSize / 512 - 1 : 1;
     QByteArray bytes(512, '\0');
     if (damage.random) {
@@ -200,6 +205,103 @@ inline bool damageSqlitePage(const QString &file, const SqlitePageDamage &damage
             return false;
     }
     return overwriteSector(file, QStringLiteral("DetailTable"), damage);
+}
+
+// Whether the sqlite3 shell fails the query on the file (it reads the file
+// read-only; a lock or a damaged page it meets fails it).
+inline bool sqliteFails(const QString &file, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+    return !p.waitForFinished(kEventDeadlineMs) || p.exitCode() != 0 || !p.readAllStandardError().isEmpty();
+}
+
+// SQLite's own check of the whole file: "ok", or what it found.
+inline QString sqliteIntegrity(const QString &file)
+{
+    return sqliteAnswer(file, QStringLiteral("PRAGMA integrity_check"));
+}
+
+inline qint64 sqlitePageSize(const QString &file)
+{
+    return sqliteAnswer(file, QStringLiteral("PRAGMA page_size")).toLongLong();
+}
+
+// The pages of a tree (a table or an index) of one type ("leaf",
+// "internal"), in the order of their keys.
+inline QList<qint64> sqlitePagesOf(const QString &file, const QString &tree, const char *type)
+{
+    QList<qint64> pages;
+    const QStringList lines =
+        sqliteAnswer(file, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' "
+                                          "ORDER BY path")
+                               .arg(tree, QLatin1String(type)))
+            .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        pages << line.toLongLong();
+    return pages;
+}
+
+inline qint64 sqliteRootOf(const QString &file, const QString &tree)
+{
+    return sqliteAnswer(file, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(tree))
+        .toLongLong();
+}
+
+// Page `from` written over page `to`, in place, as `dd bs=PAGE skip=FROM-1
+// seek=TO-1 count=1 conv=notrunc` does.
+inline bool copySqlitePage(const QString &file, qint64 from, qint64 to)
+{
+    const qint64 size = sqlitePageSize(file);
+    QFile f(file);
+    if (size <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek((from - 1) * size))
+        return false;
+    const QByteArray page = f.read(size);
+    return page.size() == size && f.seek((to - 1) * size) && f.write(page) == size && f.flush();
+}
+
+inline bool swapSqlitePages(const QString &file, qint64 a, qint64 b)
+{
+    const qint64 size = sqlitePageSize(file);
+    QFile f(file);
+    if (size <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek((a - 1) * size))
+        return false;
+    const QByteArray first = f.read(size);
+    if (!f.seek((b - 1) * size))
+        return false;
+    const QByteArray second = f.read(size);
+    return first.size() == size && second.size() == size && f.seek((a - 1) * size) && f.write(second) == size &&
+           f.seek((b - 1) * size) && f.write(first) == size && f.flush();
+}
+
+inline bool zeroSqlitePage(const QString &file, qint64 page)
+{
+    const qint64 size = sqlitePageSize(file);
+    QFile f(file);
+    return size > 0 && f.open(QIODevice::ReadWrite) && f.seek((page - 1) * size) &&
+           f.write(QByteArray(int(size), '\0')) == size && f.flush();
+}
+
+// Whether SQLite reads page `page` to answer the query: the shell fails it
+// on a copy in which that page says it is no page of a tree.
+inline bool sqliteReadsPage(const QString &file, qint64 page, const QString &sql)
+{
+    const QString copy = file + QStringLiteral(".reads");
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy))
+        return false;
+    const qint64 size = sqlitePageSize(copy);
+    bool reads = false;
+    {
+        QFile f(copy);
+        if (size > 0 && f.open(QIODevice::ReadWrite) && f.seek((page - 1) * size + (page == 1 ? 100 : 0)) &&
+            f.write("\xff", 1) == 1 && f.flush()) {
+            f.close();
+            reads = sqliteFails(copy, sql);
+        }
+    }
+    QFile::remove(copy);
+    return reads;
 }
 
 } // namespace vdtest

@@ -1,11 +1,14 @@
 // What a query makes of an SQLite file's pages, as the data set reads them:
-// a sector of a table's or an index's page overwritten fails every query that
-// reads that table (through a view, a join, a subquery, an index or a count)
-// before its first row, and no query of other tables; bytes after the last
-// page are no damage; a database that is no file is refused at once; and a
-// file that may be read only once a program that may write it has recovered
-// it, or only beside files its read-only folder cannot take, is named so.
-// The files are made by the sqlite3 shell.
+// a page of a table or an index overwritten in part, copied over another or
+// swapped with another fails every query that reads it (through a view, a
+// join, a subquery, an index or a count), and no query that reads none of
+// the pages damaged; a page that no tree holds any more (a page copied over
+// a root) fails a query that reads a whole table; bytes after the last page
+// are no damage; a database that is no file is refused at once; and a file
+// that may be read only once a program that may write it has recovered it,
+// or only beside files its read-only folder cannot take, is named so. The
+// files are made by the sqlite3 shell, which also judges them damaged and
+// says which pages a query reads.
 #include "common/DamagedSqlite.h"
 #include "common/SaveFaults.h"
 #include "common/TestSupport.h"
@@ -13,6 +16,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,38 +55,56 @@ protected:
     vdtest::TempDir dir;
 };
 
+// A query read whole fails as damaged where SQLite reads a page damaged to
+// answer it (as the shell says, failing the query where that page says it is
+// none), and reads on, the rows as before, where it reads none.
+void expectDamageFailsTheReadersOfItsPages(const QString &clean, const QString &damaged,
+                                           const QList<qint64> &pages, const QStringList &queries,
+                                           const std::function<bool(const QString &)> &failsAnyway = {})
+{
+    for (const QString &sql : queries) {
+        SCOPED_TRACE(sql.toStdString());
+        bool reads = failsAnyway && failsAnyway(sql);
+        for (const qint64 page : pages)
+            reads = reads || vdtest::sqliteReadsPage(clean, page, sql);
+        const Read sound = readAll(clean, sql);
+        ASSERT_TRUE(sound.error.isEmpty()) << sound.error.toStdString();
+        const Read r = readAll(damaged, sql);
+        if (reads) {
+            EXPECT_TRUE(r.error.startsWith(QStringLiteral("Database file is damaged: %1 (").arg(damaged)))
+                << r.error.toStdString();
+            EXPECT_LT(r.rows.size(), sound.rows.size());
+        } else {
+            EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+            EXPECT_EQ(r.rows, sound.rows);
+        }
+    }
+}
+
 } // namespace
 
-// The damage found is in the table a query reads, or in one of its indexes;
-// a query that reads neither reads on. Each damaged file is read by every
-// query, which goes through whatever SQLite chose to read it by.
-TEST_F(DBSetPages, DamageFailsTheQueriesThatReadItsTableAndNoOther)
+// A sector of a page of DetailTable or of one of its indexes overwritten.
+// Each damaged file is read by every query, which goes through whatever
+// SQLite chose to read it by.
+TEST_F(DBSetPages, DamageFailsTheQueriesThatReadItsPageAndNoOther)
 {
     const QString clean = dir.file(QStringLiteral("clean.sqlite"));
     ASSERT_TRUE(QFile::copy(vdtest::detailsOf2000Rows(4096), clean));
     ASSERT_TRUE(runSqlite(clean, "CREATE INDEX DetailByText ON DetailTable (Description);\n"
                                  "CREATE VIEW Details AS SELECT DetailID, Description FROM DetailTable;\n"));
-    const struct {
-        const char *sql;
-        bool readsDetails;
-    } queries[] = {
-        {"SELECT DetailID FROM DetailTable ORDER BY DetailID", true},
-        {"SELECT count(*) FROM DetailTable", true},
-        {"SELECT DetailID FROM Details WHERE DetailID > 1990", true},
-        {"SELECT Description FROM DetailTable WHERE Description >= 'Item 1999'", true}, // the index alone
-        {"SELECT h.Company FROM HeaderTable h JOIN DetailTable d ON d.InvoiceID = h.InvoiceID WHERE d.DetailID = 7",
-         true},
-        {"WITH last AS (SELECT max(DetailID) AS n FROM DetailTable) SELECT n FROM last", true},
-        {"SELECT (SELECT count(*) FROM DetailTable) AS n", true},
-        {"SELECT InvoiceID FROM HeaderTable ORDER BY InvoiceID", false},
-        {"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", false},
-        {"VALUES (1), (2)", false},
+    const QStringList queries = {
+        "SELECT DetailID FROM DetailTable ORDER BY DetailID",
+        "SELECT count(*) FROM DetailTable",
+        "SELECT DetailID FROM Details WHERE DetailID > 1990",
+        "SELECT Description FROM DetailTable WHERE Description >= 'Item 1999'", // the index alone
+        "SELECT h.Company FROM HeaderTable h JOIN DetailTable d ON d.InvoiceID = h.InvoiceID WHERE d.DetailID = 7",
+        "WITH last AS (SELECT max(DetailID) AS n FROM DetailTable) SELECT n FROM last",
+        "SELECT (SELECT count(*) FROM DetailTable) AS n",
+        "SELECT DetailID FROM DetailTable WHERE DetailID BETWEEN 1001 AND 1012",
+        "SELECT InvoiceID FROM HeaderTable ORDER BY InvoiceID",
+        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+        "VALUES (1), (2)",
     };
-    QList<Read> sound;
-    for (const auto &q : queries) {
-        sound << readAll(clean, QString::fromUtf8(q.sql));
-        ASSERT_TRUE(sound.last().error.isEmpty()) << q.sql << ": " << sound.last().error.toStdString();
-    }
     const struct {
         const char *tree;
         vdtest::SqlitePageDamage damage;
@@ -97,19 +119,93 @@ TEST_F(DBSetPages, DamageFailsTheQueriesThatReadItsTableAndNoOther)
         SCOPED_TRACE(d.damage.name);
         QFile::remove(file);
         ASSERT_TRUE(QFile::copy(clean, file));
-        ASSERT_TRUE(vdtest::overwriteSector(file, QString::fromLatin1(d.tree), d.damage));
-        for (size_t i = 0; i < std::size(queries); ++i) {
-            SCOPED_TRACE(queries[i].sql);
-            const Read r = readAll(file, QString::fromUtf8(queries[i].sql));
-            if (queries[i].readsDetails) {
-                EXPECT_TRUE(r.rows.isEmpty());
-                EXPECT_TRUE(r.error.startsWith(QStringLiteral("Database file is damaged: %1 (").arg(file)))
-                    << r.error.toStdString();
-            } else {
-                EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-                EXPECT_EQ(r.rows, sound[qsizetype(i)].rows);
-            }
+        qint64 page = 0;
+        ASSERT_TRUE(vdtest::overwriteSector(file, QString::fromLatin1(d.tree), d.damage, &page));
+        ASSERT_NE(vdtest::sqliteIntegrity(file), QStringLiteral("ok"));
+        expectDamageFailsTheReadersOfItsPages(clean, file, {page}, queries);
+    }
+}
+
+// Whole pages in the wrong place, in a file of 1 KiB pages whose detail
+// lines and their index by text have three levels: a page copied over
+// another, two pages swapped (leaves of the table, of an index, interior
+// pages of an index). A copy over a root leaves the pages below the root
+// in no tree: a query that reads a whole table counts the file's pages and
+// finds them. (A page of the table's upper level copied over its root is
+// found so only: a query of a few rows by key reads what the copy leads to.)
+TEST_F(DBSetPages, PagesCopiedOrSwappedFailTheQueriesThatReadThem)
+{
+    const QString clean = dir.file(QStringLiteral("clean.sqlite"));
+    ASSERT_TRUE(QFile::copy(vdtest::detailsOf2000Rows(1024), clean));
+    ASSERT_TRUE(runSqlite(clean, "CREATE INDEX DetailByText ON DetailTable (Description);\n"
+                                 "CREATE INDEX DetailByInvoice ON DetailTable (InvoiceID);\n"));
+    const QList<qint64> leaves = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailTable"), "leaf");
+    const QList<qint64> interior = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailTable"), "internal");
+    const QList<qint64> textLeaves = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailByText"), "leaf");
+    const QList<qint64> textInterior = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailByText"), "internal");
+    const qint64 root = vdtest::sqliteRootOf(clean, QStringLiteral("DetailTable"));
+    const qint64 textRoot = vdtest::sqliteRootOf(clean, QStringLiteral("DetailByText"));
+    // The roots are interior pages with two interior pages below them.
+    ASSERT_GT(leaves.size(), 100);
+    ASSERT_EQ(interior.size(), 3);
+    ASSERT_EQ(textInterior.size(), 3);
+    ASSERT_EQ(interior[0], root);
+    ASSERT_EQ(textInterior[0], textRoot);
+    const qint64 middle = leaves[leaves.size() / 2], next = leaves[leaves.size() / 2 + 1];
+    const qint64 textMiddle = textLeaves[textLeaves.size() / 2], textNext = textLeaves[textLeaves.size() / 2 + 1];
+
+    // Reads of a whole table (or of a whole index: a count), and reads of
+    // rows by key or by a range of an index.
+    const QString everyLine = QStringLiteral("SELECT DetailID, Description FROM DetailTable ORDER BY DetailID");
+    const QString count = QStringLiteral("SELECT count(*) FROM DetailTable");
+    const QString invoices = QStringLiteral("SELECT Company FROM HeaderTable");
+    const QStringList whole = {everyLine, count, invoices};
+    const QStringList queries = whole + QStringList{
+        "SELECT DetailID, Description FROM DetailTable WHERE DetailID BETWEEN 1 AND 12",
+        "SELECT DetailID, Description FROM DetailTable WHERE DetailID BETWEEN 1001 AND 1012",
+        "SELECT Description FROM DetailTable WHERE Description >= 'Item 1999' ORDER BY Description",
+        "SELECT Description FROM DetailTable WHERE Description BETWEEN 'Item 5' AND 'Item 6' ORDER BY Description",
+    };
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> damage;
+        QList<qint64> damaged; // the pages whose bytes change
+        bool noTreeHolds;      // pages are left in no tree
+        bool foundByWholeReadsOnly = false;
+    } cases[] = {
+        {"a leaf of the table over its root", [&](const QString &f) { return vdtest::copySqlitePage(f, middle, root); },
+         {root}, true},
+        {"an interior page of the table over its root",
+         [&](const QString &f) { return vdtest::copySqlitePage(f, interior[1], root); }, {root}, true, true},
+        {"a leaf of the table over the next", [&](const QString &f) { return vdtest::copySqlitePage(f, middle, next); },
+         {next}, false},
+        {"two leaves of the table swapped", [&](const QString &f) { return vdtest::swapSqlitePages(f, middle, next); },
+         {middle, next}, false},
+        {"two leaves of an index swapped",
+         [&](const QString &f) { return vdtest::swapSqlitePages(f, textMiddle, textNext); }, {textMiddle, textNext},
+         false},
+        {"two interior pages of an index swapped",
+         [&](const QString &f) { return vdtest::swapSqlitePages(f, textInterior[1], textInterior[2]); },
+         {textInterior[1], textInterior[2]}, false},
+        {"a leaf of an index over its root",
+         [&](const QString &f) { return vdtest::copySqlitePage(f, textMiddle, textRoot); }, {textRoot}, true},
+        {"a leaf of the table zeroed", [&](const QString &f) { return vdtest::zeroSqlitePage(f, middle); }, {middle},
+         false},
+    };
+    const QString file = dir.file(QStringLiteral("damaged.sqlite"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(clean, file));
+        ASSERT_TRUE(c.damage(file));
+        ASSERT_NE(vdtest::sqliteIntegrity(file), QStringLiteral("ok"));
+        if (c.foundByWholeReadsOnly) {
+            expectDamageFailsTheReadersOfItsPages(clean, file, {}, whole, [](const QString &) { return true; });
+            continue;
         }
+        expectDamageFailsTheReadersOfItsPages(clean, file, c.damaged, queries, [&](const QString &sql) {
+            return c.noTreeHolds && whole.contains(sql);
+        });
     }
 }
 
