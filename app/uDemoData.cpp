@@ -1,5 +1,6 @@
 #include "app/uDemoData.h"
 #include "report/vdxDBSet.h"
+#include "report/vdxSqliteCheckedTables.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -63,6 +64,11 @@ TDemoData::TDemoData() : m_owner(std::make_unique<TvdComponent>())
     m_queries[0]->SetSQL(Query1Sql());
     m_queries[1]->SetSQL(Query2Sql());
     m_queries[2]->SetSQL(Query3Sql());
+    // The file's three queries share what they found sound in it, for the
+    // window's life: a job reads again only what changed since.
+    const auto checked = std::make_shared<TvdxSqliteCheckedTables>();
+    for (int i = 0; i < 3; ++i)
+        m_queries[i]->SetCheckedTables(checked);
     m_queries[3]->SetUnavailable(kNoRemote);
 }
 

@@ -30,9 +30,12 @@ public:
         return std::make_shared<TvdxSqliteFileState>(m_counts);
     }
 
-    // The pages whose check ran, and the times a file's pages were counted.
+    // The pages whose check ran, and the times a file's pages were counted:
+    // through this record, and in the whole process.
     std::int64_t PagesChecked() const { return m_counts->pagesChecked; }
     int FilesCounted() const { return m_counts->filesCounted; }
+    static std::int64_t PagesCheckedInProcess() { return TvdxSqliteCheckCounts::Process().pagesChecked; }
+    static int FilesCountedInProcess() { return TvdxSqliteCheckCounts::Process().filesCounted; }
 
 private:
     struct Kept {

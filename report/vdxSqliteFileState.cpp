@@ -47,6 +47,12 @@ constexpr int kReadsBetweenStops = 16;
 
 } // namespace
 
+TvdxSqliteCheckCounts &TvdxSqliteCheckCounts::Process()
+{
+    static TvdxSqliteCheckCounts counts;
+    return counts;
+}
+
 TvdxSqliteFileState::TvdxSqliteFileState(std::shared_ptr<TvdxSqliteCheckCounts> counts) : m_counts(std::move(counts))
 {
     // The schema's own table, which no statement names.
@@ -241,6 +247,7 @@ QString TvdxSqliteFileState::pageRead(std::uint32_t number, const unsigned char 
     const bool first = sound == m_sound.end();
     const Place p = it->second;
     ++m_counts->pagesChecked;
+    ++TvdxSqliteCheckCounts::Process().pagesChecked;
 
     if (p.overflow) {
         TvdxSqliteOverflowStart next;
@@ -306,6 +313,7 @@ QString TvdxSqliteFileState::countDue(TvdxSqlitePageSource *source)
         m_counted = true;
         m_countFinding = finding;
         ++m_counts->filesCounted;
+        ++TvdxSqliteCheckCounts::Process().filesCounted;
     }
     if (m_countFinding.isEmpty())
         return QString();
@@ -314,6 +322,35 @@ QString TvdxSqliteFileState::countDue(TvdxSqlitePageSource *source)
         if (t.query && t.whole)
             t.finding = m_countFinding;
     return m_countFinding;
+}
+
+QString TvdxSqliteFileState::CheckTree(std::uint32_t root, TvdxSqlitePageSource &source)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_facts.Known())
+        return QString();
+    if (const auto it = m_trees.find(root); it != m_trees.end() && it->second.whole)
+        return countDue(&source);
+    const int size = m_facts.pageSize;
+    std::vector<unsigned char> page(size_t(size), 0);
+    std::vector<std::uint32_t> next{root};
+    std::vector<std::uint32_t> children;
+    TvdxSqlitePageKind kind;
+    for (int reads = 1; !next.empty(); ++reads) {
+        if (reads % kReadsBetweenStops == 0 && source.Stop())
+            return QString();
+        const std::uint32_t number = next.back();
+        next.pop_back();
+        if (!source.ReadPage(number, page.data(), size))
+            return QString();
+        if (QString finding = pageRead(number, page.data(), size, &source); !finding.isEmpty())
+            return finding;
+        // The children the check placed, in the order of their keys.
+        children.clear();
+        if (vdxSqliteChildPages(page.data(), number, m_facts, kind, children))
+            next.insert(next.end(), children.rbegin(), children.rend());
+    }
+    return QString();
 }
 
 QString TvdxSqliteFileState::countPages(TvdxSqlitePageSource &source)

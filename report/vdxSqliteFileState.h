@@ -33,10 +33,12 @@ public:
     virtual bool Stop() = 0;
 };
 
-// What checks through one record cost, for tests and benchmarks to count.
+// What checks through one record cost, for tests and benchmarks to count
+// (and what they cost in the whole process).
 struct TvdxSqliteCheckCounts {
     std::atomic<std::int64_t> pagesChecked{0};
     std::atomic<int> filesCounted{0};
+    static TvdxSqliteCheckCounts &Process();
 };
 
 class TvdxSqliteFileState {
@@ -58,6 +60,10 @@ public:
     // What was found wrong in a tree read whole (the count of the file's
     // pages), or in a page of it: every read of it fails so.
     QString TreeFinding(std::uint32_t root) const;
+    // Reads and checks every page of a tree (but the pages of long values)
+    // ahead of a query that reads it whole, and so counts the file's pages;
+    // what it found. A stop ends it, undone.
+    QString CheckTree(std::uint32_t root, TvdxSqlitePageSource &source);
     // The count of the file's pages where a tree was read whole and a stop
     // cut its count short; what it found.
     QString CountDue(TvdxSqlitePageSource *source);

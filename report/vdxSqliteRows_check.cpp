@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <cstring>
+#include <initializer_list>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -82,6 +84,75 @@ SqliteFileKey checkedFileKey(sqlite3 *db)
     return before;
 }
 
+// A step of a statement's bytecode, as EXPLAIN gives it.
+struct PlanStep {
+    QByteArray op;
+    int p1;
+    qint64 p2;
+    int p3;
+    QByteArray p4;
+    int p5;
+};
+
+bool oneOf(const QByteArray &op, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        if (op == name)
+            return true;
+    return false;
+}
+
+// The roots of the trees the statement reads every row of, as its plan
+// says: a count, or a loop from the first row (or the last) to the end that
+// nothing leaves early (no limit, no seek, no jump out of it).
+std::set<std::uint32_t> readWhole(const std::vector<PlanStep> &plan)
+{
+    std::set<std::uint32_t> roots;
+    for (const PlanStep &s : plan)
+        if (oneOf(s.op, {"DecrJumpZero", "OffsetLimit", "IfNotZero"}))
+            return roots;
+    std::map<int, std::uint32_t> cursors;
+    for (const PlanStep &s : plan)
+        if (oneOf(s.op, {"OpenRead", "ReopenIdx"}) && s.p3 == 0 && !(s.p5 & kRootInRegister))
+            cursors[s.p1] = std::uint32_t(s.p2);
+    for (const auto &[cursor, root] : cursors) {
+        int start = -1, loop = -1;
+        bool seeks = false, counted = false;
+        for (int at = 0; at < int(plan.size()); ++at) {
+            const PlanStep &s = plan[size_t(at)];
+            if (s.p1 != cursor)
+                continue;
+            if (s.op == "Count")
+                counted = true;
+            else if (oneOf(s.op, {"Rewind", "Last"}) && start < 0)
+                start = at;
+            else if (oneOf(s.op, {"Next", "Prev"}) && s.p2 <= at)
+                loop = at;
+            else if (oneOf(s.op, {"SeekGE", "SeekGT", "SeekLE", "SeekLT", "SeekRowid", "NotExists", "DeferredSeek",
+                                  "SeekEnd", "SeekScan", "IdxGE", "IdxGT", "IdxLE", "IdxLT", "Found", "NotFound",
+                                  "NoConflict"}))
+                seeks = true;
+        }
+        if (counted && !seeks) {
+            roots.insert(root);
+            continue;
+        }
+        if (seeks || start < 0 || loop <= start)
+            continue;
+        // Leaves after one row (a min or max), or jumps out of the loop.
+        bool leaves = plan[size_t(loop - 1)].op == "Goto" && plan[size_t(loop - 1)].p2 > loop;
+        for (int at = start + 1; at < loop && !leaves; ++at) {
+            const PlanStep &s = plan[size_t(at)];
+            leaves = oneOf(s.op, {"Goto", "If", "IfNot", "IsNull", "NotNull", "Eq", "Ne", "Lt", "Le", "Gt", "Ge",
+                                  "IfPos", "ElseEq", "MustBeInt", "IfNullRow", "Halt"}) &&
+                     (s.op == "Halt" || s.p2 > loop);
+        }
+        if (!leaves)
+            roots.insert(root);
+    }
+    return roots;
+}
+
 } // namespace
 
 QSqlError TvdxSqliteRows::beginChecked(TvdxSqliteCheckedTables *checked, bool own)
@@ -122,6 +193,7 @@ QSqlError TvdxSqliteRows::beginChecked(TvdxSqliteCheckedTables *checked, bool ow
     // names them. What cannot be named so is left to SQLite's check of the
     // whole file: a root page the statement finds as it runs, a virtual
     // table (it reads tables of its own), another database than the file's.
+    std::vector<PlanStep> plan;
     std::set<std::uint32_t> roots;
     std::set<int> whole;
     constexpr int kAllDatabases = -1;
@@ -133,22 +205,23 @@ QSqlError TvdxSqliteRows::beginChecked(TvdxSqliteCheckedTables *checked, bool ow
             whole.insert(kAllDatabases);
         while (explain.p && (res = sqlite3_step(explain.p)) == SQLITE_ROW) {
             const char *op = reinterpret_cast<const char *>(sqlite3_column_text(explain.p, 1));
-            if (!op)
-                continue;
-            if (!std::strcmp(op, "OpenRead") || !std::strcmp(op, "ReopenIdx")) {
-                const int db = sqlite3_column_int(explain.p, 4);
-                if (db != 0 || (sqlite3_column_int(explain.p, 6) & kRootInRegister)) {
-                    whole.insert(db);
-                    continue;
+            PlanStep step{op ? QByteArray(op) : QByteArray(), sqlite3_column_int(explain.p, 2),
+                          sqlite3_column_int64(explain.p, 3), sqlite3_column_int(explain.p, 4),
+                          QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(explain.p, 5))),
+                          sqlite3_column_int(explain.p, 6)};
+            if (step.op == "OpenRead" || step.op == "ReopenIdx") {
+                if (step.p3 != 0 || (step.p5 & kRootInRegister)) {
+                    whole.insert(step.p3);
+                } else {
+                    const bool index = step.p4.startsWith("k(");
+                    state->AddTree(std::uint32_t(step.p2), index,
+                                   index ? TvdxSqliteKeyOrder::FromExplain(step.p4) : TvdxSqliteKeyOrder());
+                    roots.insert(std::uint32_t(step.p2));
                 }
-                const auto root = std::uint32_t(sqlite3_column_int64(explain.p, 3));
-                const QByteArray p4(reinterpret_cast<const char *>(sqlite3_column_text(explain.p, 5)));
-                const bool index = p4.startsWith("k(");
-                state->AddTree(root, index, index ? TvdxSqliteKeyOrder::FromExplain(p4) : TvdxSqliteKeyOrder());
-                roots.insert(root);
-            } else if (!std::strcmp(op, "VOpen")) {
+            } else if (step.op == "VOpen") {
                 whole.insert(kAllDatabases);
             }
+            plan.push_back(std::move(step));
         }
         if (res != SQLITE_OK && res != SQLITE_DONE)
             return error("Unable to fetch row", QSqlError::ConnectionError, res);
@@ -168,14 +241,25 @@ QSqlError TvdxSqliteRows::beginChecked(TvdxSqliteCheckedTables *checked, bool ow
     }
 
     // What was found in this file as it is fails the read at once, also
-    // where SQLite keeps the pages in its cache.
+    // where SQLite keeps the pages in its cache. A stop in a look of ours
+    // ends the read as stopped.
+    const auto found = [this](const QString &finding) {
+        if (vdxSqliteWholePagesStopped(m_db))
+            return error("Unable to fetch row", QSqlError::ConnectionError, SQLITE_INTERRUPT);
+        return finding.isEmpty() ? QSqlError() : damaged(finding);
+    };
     for (const std::uint32_t root : roots)
-        if (const QString found = state->TreeFinding(root); !found.isEmpty())
-            return damaged(found);
-    if (const QString found = vdxSqliteWholePagesLookAtLog(m_db); !found.isEmpty())
-        return damaged(found);
-    if (const QString found = vdxSqliteWholePagesCountDue(m_db); !found.isEmpty())
-        return damaged(found);
+        if (const QString finding = state->TreeFinding(root); !finding.isEmpty())
+            return damaged(finding);
+    if (QSqlError e = found(vdxSqliteWholePagesLookAtLog(m_db)); e.isValid())
+        return e;
+    if (QSqlError e = found(vdxSqliteWholePagesCountDue(m_db)); e.isValid())
+        return e;
+    // A tree the statement reads whole is checked before its first row: a
+    // job over a damaged table fails at once, not when it reaches the damage.
+    for (const std::uint32_t root : readWhole(plan))
+        if (QSqlError e = found(vdxSqliteWholePagesCheckTree(m_db, root)); e.isValid())
+            return e;
 
     // SQLite's check of the whole file; one that cannot run (a collation
     // its writer defined) finds nothing.

@@ -29,6 +29,9 @@ struct ConnectionCheck final : TvdxSqlitePageSource {
     // The first region of the WAL index as SQLite maps it, and what it said
     // as the connection took its read lock (the snapshot): the slot (-1:
     // none held) and the index's header.
+    // A stop was asked for in a look of our own (between SQLite's statements,
+    // where SQLite forgets an interrupt).
+    bool stopped = false;
     void volatile *index = nullptr;
     bool indexWritable = false;
     int readSlot = -1;
@@ -68,6 +71,8 @@ constexpr int kFindingOp = 0x56445803;
 constexpr int kLogOp = 0x56445804;
 constexpr int kCountDueOp = 0x56445805;
 constexpr int kChangeMarkOp = 0x56445806;
+constexpr int kCheckTreeOp = 0x56445807;
+constexpr int kStoppedOp = 0x56445808;
 
 // WAL index: the header's mxFrame and nPage (native order), its read locks.
 constexpr int kIndexFrames = 16;
@@ -77,6 +82,11 @@ constexpr int kReadLocks = 5;
 
 struct AttachArg {
     std::shared_ptr<TvdxSqliteFileState> state, previous;
+};
+
+struct CheckTreeArg {
+    std::uint32_t root;
+    QString found;
 };
 
 sqlite3_vfs *s_wholePagesRoot = nullptr;
@@ -234,7 +244,11 @@ std::int64_t ConnectionCheck::FileSize()
     return db->real->pMethods->xFileSize(db->real, &size) == SQLITE_OK ? size : 0;
 }
 
-bool ConnectionCheck::Stop() { return db->look.ask && db->look.ask(db->look.arg); }
+bool ConnectionCheck::Stop()
+{
+    stopped = stopped || (db->look.ask && db->look.ask(db->look.arg));
+    return stopped;
+}
 
 int ownFileControl(WholePagesFile *w, int op, void *arg)
 {
@@ -249,6 +263,7 @@ int ownFileControl(WholePagesFile *w, int op, void *arg)
             check.state = a->state;
         check.active = a->state != nullptr;
         check.finding.clear();
+        check.stopped = false;
         return SQLITE_OK;
     }
     case kFindingOp: *static_cast<QString *>(arg) = std::exchange(check.finding, QString()); return SQLITE_OK;
@@ -271,6 +286,13 @@ int ownFileControl(WholePagesFile *w, int op, void *arg)
         found = check.state ? check.state->CountDue(&check) : QString();
         return SQLITE_OK;
     }
+    case kCheckTreeOp: {
+        auto *a = static_cast<CheckTreeArg *>(arg);
+        const std::shared_ptr<TvdxSqliteFileState> s = check.state;
+        a->found = s && check.active ? s->CheckTree(a->root, check) : QString();
+        return SQLITE_OK;
+    }
+    case kStoppedOp: *static_cast<bool *>(arg) = std::exchange(check.stopped, false); return SQLITE_OK;
     case kChangeMarkOp: {
         QByteArray &mark = *static_cast<QByteArray *>(arg);
         char counter[4] = {};
@@ -315,7 +337,7 @@ sqlite3_io_methods wholePagesMethods(int version)
     m.xCheckReservedLock = FileCall<&sqlite3_io_methods::xCheckReservedLock>::call;
     m.xFileControl = [](sqlite3_file *f, int op, void *arg) {
         auto *w = reinterpret_cast<WholePagesFile *>(f);
-        if (op < kSetLookOp || op > kChangeMarkOp)
+        if (op < kSetLookOp || op > kStoppedOp)
             return w->real->pMethods->xFileControl(w->real, op, arg);
         if (!w->database)
             return SQLITE_NOTFOUND;
@@ -479,6 +501,20 @@ QString vdxSqliteWholePagesCountDue(sqlite3 *db)
     QString found;
     sqlite3_file_control(db, "main", kCountDueOp, &found);
     return found;
+}
+
+QString vdxSqliteWholePagesCheckTree(sqlite3 *db, std::uint32_t root)
+{
+    CheckTreeArg arg{root, QString()};
+    sqlite3_file_control(db, "main", kCheckTreeOp, &arg);
+    return arg.found;
+}
+
+bool vdxSqliteWholePagesStopped(sqlite3 *db)
+{
+    bool stopped = false;
+    sqlite3_file_control(db, "main", kStoppedOp, &stopped);
+    return stopped;
 }
 
 QByteArray vdxSqliteWholePagesChangeMark(sqlite3 *db)

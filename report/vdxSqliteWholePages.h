@@ -15,6 +15,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 struct sqlite3;
@@ -47,6 +48,12 @@ QString vdxSqliteWholePagesLookAtLog(sqlite3 *db);
 // The count of the file's pages that a stop cut short, where it is due;
 // what it found.
 QString vdxSqliteWholePagesCountDue(sqlite3 *db);
+// Every page of the tree at root checked now, as the read under way sees
+// it (TvdxSqliteFileState::CheckTree); what was found.
+QString vdxSqliteWholePagesCheckTree(sqlite3 *db, std::uint32_t root);
+// Whether a stop ended one of the looks above since the last time asked
+// (SQLite forgets an interrupt that comes between its statements).
+bool vdxSqliteWholePagesStopped(sqlite3 *db);
 // What, beside the file's size and time of change, changes with every
 // transaction written to it: its header's change counter and, in WAL mode,
 // the header of its WAL index as this connection sees it.

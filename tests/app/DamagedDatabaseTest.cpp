@@ -4,8 +4,13 @@
 // damaged" and the file's name, and makes nothing: no label job, no ZPL text,
 // no PDF, no pages in the preview. A sound file with bytes after its last
 // page prints as it did, and a database that is no file is named at start.
+// And the file is checked once while it stays as it was: a job after
+// another reads what the window found sound before.
 #include "DemoRoads.h"
 #include "common/DamagedSqlite.h"
+#include "report/vdxSqliteCheckedTables.h"
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -78,6 +83,68 @@ TEST_F(DemoDatabaseFile, DamageInsideAPageFailsEveryJob)
         expectEveryJobSays(w, QStringLiteral("Database file is damaged: %1").arg(databaseFile));
     }
     EXPECT_TRUE(sink.jobs.isEmpty());
+}
+
+// Whole pages of DetailTable out of place, in a file of 1 KiB pages, one
+// after the other under the same window: a leaf copied over the table's
+// root (the other pages in no tree: SQLite alone reads the leaf's lines as
+// the table), two leaves swapped, a leaf copied over another.
+TEST_F(DemoDatabaseFile, PagesOutOfPlaceFailEveryJob)
+{
+    TfrmZPL &w = openForJobs();
+    ASSERT_NO_FATAL_FAILURE(chooseProductLabel(w));
+    const QString clean = vdtest::detailsOf2000Rows(1024);
+    const QList<qint64> leaves = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailTable"), "leaf");
+    const qint64 root = vdtest::sqliteRootOf(clean, QStringLiteral("DetailTable"));
+    ASSERT_GT(leaves.size(), 100);
+    const struct {
+        const char *name;
+        std::function<bool()> damage;
+    } cases[] = {
+        {"a leaf over the root", [&] { return vdtest::copySqlitePage(databaseFile, leaves[60], root); }},
+        {"two leaves swapped", [&] { return vdtest::swapSqlitePages(databaseFile, leaves[2], leaves[3]); }},
+        {"a leaf over another", [&] { return vdtest::copySqlitePage(databaseFile, leaves[2], leaves[3]); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written over the file in place: the window holds it open.
+        QFile f(databaseFile);
+        const QByteArray content = vdtest::readFile(clean);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size());
+        f.close();
+        ASSERT_TRUE(c.damage());
+        ASSERT_NE(vdtest::sqliteIntegrity(databaseFile), QStringLiteral("ok"));
+        expectEveryJobSays(w, QStringLiteral("Database file is damaged: %1").arg(databaseFile));
+    }
+    EXPECT_TRUE(sink.jobs.isEmpty());
+}
+
+// The window reads the file through when it starts, checking its pages;
+// the jobs after (Print twice, Show ZPL, the PDF of Select Report) check
+// nothing again while the file stays as it was. Written by another program,
+// the file is checked again by the next job.
+TEST_F(DemoDatabaseFile, AJobOverAnUnchangedFileChecksNothingAgain)
+{
+    const std::int64_t beforeStart = TvdxSqliteCheckedTables::PagesCheckedInProcess();
+    TfrmZPL &w = openForJobs();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseProductLabel(w));
+    const std::int64_t started = TvdxSqliteCheckedTables::PagesCheckedInProcess();
+    const int counted = TvdxSqliteCheckedTables::FilesCountedInProcess();
+    ASSERT_GT(started, beforeStart);
+    for (const DemoJob job : {DemoJob::Print, DemoJob::Print, DemoJob::ShowZpl, DemoJob::SelectReportPdf}) {
+        SCOPED_TRACE(demoJobName(job));
+        const DemoMade made = run(w, job);
+        EXPECT_TRUE(made.said.isEmpty()) << made.said.join('\n').toStdString();
+        EXPECT_EQ(made.units, 12);
+        EXPECT_EQ(TvdxSqliteCheckedTables::PagesCheckedInProcess(), started);
+        EXPECT_EQ(TvdxSqliteCheckedTables::FilesCountedInProcess(), counted);
+    }
+    ASSERT_TRUE(vdtest::runSqlite(databaseFile, "UPDATE DetailTable SET Quantity = Quantity + 1 WHERE DetailID = 1;\n"));
+    const DemoMade made = run(w, DemoJob::Print);
+    EXPECT_EQ(made.units, 12);
+    EXPECT_GT(TvdxSqliteCheckedTables::PagesCheckedInProcess(), started);
+    EXPECT_EQ(sink.jobs.size(), 3);
 }
 
 // The sample with bytes after its last page: every job makes what it makes

@@ -146,25 +146,21 @@ TEST_F(FailingRead, AReadThatBreaksOffLeavesNothingAndTheNextOpenReadsAgain)
     EXPECT_EQ(rows, 2000);
 }
 
-// A damaged page of the table is found as the read reaches it (each page is
-// checked as it is read): the rows before it are not the result (no count,
-// no end of rows), the next Open fails at the same row, and every row is
-// read once the page is mended.
-TEST_F(FailingRead, ADamagedPageFailsTheReadWhereItIsReached)
+// A damaged page of the table is found before the first row (a read of
+// the whole table checks its pages as it starts): no row, nothing kept, the
+// same failure at the next Open, every row once the page is mended.
+TEST_F(FailingRead, ADamagedPageFailsTheReadBeforeItsFirstRow)
 {
     const QByteArray page = damage();
     auto [rows, error] = readAll(query);
-    EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, 2000);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Database file is damaged: %1 (Page 31: ").arg(file)))
-        << error.toStdString();
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Database file is damaged: %1").arg(file))) << error.toStdString();
     EXPECT_FALSE(query.Active());
     EXPECT_EQ(query.RecordCount(), 0);
     EXPECT_TRUE(query.Eof());
 
-    const int before = rows;
     std::tie(rows, error) = readAll(query);
-    EXPECT_EQ(rows, before);
+    EXPECT_EQ(rows, 0);
     EXPECT_FALSE(error.isEmpty());
 
     mend(page);

@@ -5,7 +5,8 @@
 // sent, where SQLite alone would have read the missing part of a page, or
 // the cells a sector held, as zeros. A sound file with bytes after its last
 // page prints as it did without them, and a database that is no file (a
-// FIFO, a device) is refused at once.
+// FIFO, a device) is refused at once. Pages in the wrong place (copied over
+// another, swapped) fail the jobs that read them, and no other.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/CupsServer.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <functional>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,86 @@ INSTANTIATE_TEST_SUITE_P(Sectors, DamageInsideAPage, ::testing::ValuesIn(vdtest:
                          [](const ::testing::TestParamInfo<vdtest::SqlitePageDamage> &info) {
                              return std::string(info.param.name);
                          });
+
+// Whole pages out of place in a file of 1 KiB pages (2,000 detail lines
+// with an index by their text): a leaf of the table copied over its root,
+// two leaves of the table swapped, two leaves and two interior pages of the
+// index swapped. Each job of vd-zpl that reads a page out of place (as the
+// sqlite3 shell says: it fails the job's query where that page says it is
+// none) says the file is damaged and writes nothing: all the lines, twelve
+// lines by key, lines by a range of the index. A page copied over a root
+// leaves the table's other pages in no tree, which any read of it finds.
+// Lines that are elsewhere print their labels.
+TEST(PagesOutOfPlace, FailTheJobsThatReadThem)
+{
+    vdtest::TempDir dir;
+    const QString clean = dir.file(QStringLiteral("clean.sqlite"));
+    ASSERT_TRUE(QFile::copy(vdtest::detailsOf2000Rows(1024), clean));
+    ASSERT_TRUE(vdtest::runSqlite(clean, "CREATE INDEX DetailByText ON DetailTable (Description);\n"));
+    const QList<qint64> leaves = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailTable"), "leaf");
+    const QList<qint64> textLeaves = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailByText"), "leaf");
+    const QList<qint64> textInterior = vdtest::sqlitePagesOf(clean, QStringLiteral("DetailByText"), "internal");
+    const qint64 root = vdtest::sqliteRootOf(clean, QStringLiteral("DetailTable"));
+    ASSERT_GT(leaves.size(), 100);
+    ASSERT_EQ(textInterior.size(), 3);
+    const QString columns = QStringLiteral("vdxDBDataset1=SELECT DetailID, Description, Quantity, Amount, "
+                                           "REPLACE(CertificateCode, '-', '') AS CertificateCode FROM DetailTable ");
+    const QString all = columns + QStringLiteral("ORDER BY DetailID");
+    const QString first = columns + QStringLiteral("WHERE DetailID BETWEEN 1 AND 12 ORDER BY DetailID");
+    const QString middle = columns + QStringLiteral("WHERE DetailID BETWEEN 1001 AND 1012 ORDER BY DetailID");
+    const QString byText = columns + QStringLiteral("WHERE Description BETWEEN 'Item 1500' AND 'Item 1510 of' "
+                                                    "ORDER BY Description");
+    const qint64 mid = leaves[leaves.size() / 2];
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> damage;
+        QList<qint64> damaged;
+        QStringList jobs;
+        bool everyReadOfTheTable = false;
+    } cases[] = {
+        {"a leaf of the table over its root", [&](const QString &f) { return vdtest::copySqlitePage(f, mid, root); },
+         {root}, {all, first, middle}, true},
+        {"two leaves of the table swapped",
+         [&](const QString &f) { return vdtest::swapSqlitePages(f, leaves[1], mid); }, {leaves[1], mid},
+         {all, first, middle, byText}},
+        {"two leaves of the index swapped",
+         [&](const QString &f) {
+             return vdtest::swapSqlitePages(f, textLeaves[textLeaves.size() / 2], textLeaves[textLeaves.size() / 2 + 1]);
+         },
+         {textLeaves[textLeaves.size() / 2], textLeaves[textLeaves.size() / 2 + 1]}, {first, byText}},
+        {"two interior pages of the index swapped",
+         [&](const QString &f) { return vdtest::swapSqlitePages(f, textInterior[1], textInterior[2]); },
+         {textInterior[1], textInterior[2]}, {first, byText}},
+    };
+    const QString product = sample(QStringLiteral("product-label.vd3"));
+    const QString db = dir.file(QStringLiteral("products.sqlite"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(db);
+        ASSERT_TRUE(QFile::copy(clean, db));
+        ASSERT_TRUE(c.damage(db));
+        ASSERT_NE(vdtest::sqliteIntegrity(db), QStringLiteral("ok"));
+        for (const QString &job : c.jobs) {
+            SCOPED_TRACE(job.toStdString());
+            const QString sql = job.mid(job.indexOf(u'=') + 1);
+            bool reads = c.everyReadOfTheTable;
+            for (const qint64 page : c.damaged)
+                reads = reads || vdtest::sqliteReadsPage(clean, page, sql);
+            const QString zpl = dir.file(QStringLiteral("out.zpl"));
+            QFile::remove(zpl);
+            const ToolRun r = runTool(QStringLiteral("vd-zpl"), {product, "-o", zpl, "--db", db, "--dataset", job});
+            if (reads) {
+                EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains(QStringLiteral("Database file is damaged: %1").arg(db))) << r.err.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(zpl));
+            } else {
+                EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+                EXPECT_EQ(vdtest::readFile(zpl).count("^XZ"),
+                          vdtest::sqliteAnswer(clean, QStringLiteral("SELECT count(*) FROM (%1)").arg(sql)).toInt());
+            }
+        }
+    }
+}
 
 // Bytes after the last page the header counts (a copy that appended some)
 // are no damage: the labels and the PDF are those of the file without them.

@@ -1,8 +1,9 @@
-// Ctrl+C or SIGTERM while a tool checks the pages of a big table: the check
-// ends there (SQLite says it was interrupted, not what it found), and the
-// tool ends as stopped, with its stop line and exit code 130, having written
-// nothing. A helper preloaded into the tool raises the signal as the check
-// starts, on every run at the same point, and notes how the check ended.
+// Ctrl+C or SIGTERM while a tool checks the pages of a big table it reads
+// whole (before its first row): the check ends there, and with it the read,
+// which never runs, and the tool ends as stopped, with its stop line and
+// exit code 130, having written nothing. A helper preloaded into the tool
+// raises the signal as the check looks at the read's plan, on every run at
+// the same point, and notes how the statements that name the table ended.
 #include "ToolRun.h"
 #include "ToolSamples.h"
 #include "common/DamagedSqlite.h"
@@ -36,18 +37,18 @@ TEST(ToolStoppedCheck, ASignalEndsTheCheckOfABigTable)
             const QString log = dir.file(QStringLiteral("check-%1-%2.log").arg(QLatin1String(run.tool)).arg(sig));
             QProcessEnvironment env = preloaded(bareEnvironment(), QStringLiteral(VD_SIGNAL_AT_CHECK));
             env.insert(QStringLiteral("VD_TEST_SIGNAL"), QString::number(sig));
-            env.insert(QStringLiteral("VD_TEST_CHECK_OF"), QStringLiteral("\"DetailTable\""));
+            env.insert(QStringLiteral("VD_TEST_CHECK_OF"), QStringLiteral("FROM DetailTable"));
             env.insert(QStringLiteral("VD_TEST_CHECK_LOG"), log);
             const ToolRun r = runTool(QString::fromLatin1(run.tool), run.args, env);
             EXPECT_EQ(r.rc, 130) << r.err.toStdString();
             EXPECT_EQ(r.err.toStdString(),
                       (QLatin1String(run.tool) + QStringLiteral(": ") + run.line + u'\n').toStdString());
-            // The check of the table's one step ended as interrupted (SQLITE_INTERRUPT).
+            // The look at the plan ended (SQLITE_DONE); the read itself never ran.
             QList<QByteArray> details;
             for (const QByteArray &line : vdtest::readFile(log).split('\n'))
-                if (line.contains("DetailTable"))
+                if (!line.isEmpty())
                     details << line;
-            EXPECT_EQ(details, QList<QByteArray>{"9 PRAGMA \"main\".quick_check(\"DetailTable\")"});
+            EXPECT_EQ(details, QList<QByteArray>{"101 EXPLAIN " + QByteArray(kDetails).mid(qstrlen("vdxDBDataset1="))});
             EXPECT_FALSE(QFileInfo::exists(pdf));
             EXPECT_FALSE(QFileInfo::exists(zpl));
         }
