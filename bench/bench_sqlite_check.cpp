@@ -1,126 +1,174 @@
-// What the check of a query's pages costs (SQLite's quick_check of the
-// tables it reads, in its read transaction), beside the plain read of the
-// same rows: every row of a 1,000,000-row table of the demo's detail lines,
-// and a slice of 100 rows of it (the check still reads the whole table).
-// Both read as a data set does: through Qt's SQLite driver's handle, the file
-// opened read-only through the whole-pages check, each row's values taken;
-// with or without a job's stop looked for as the check and the read go, and
-// as the job's second read of the table (its check found in the job's record).
+// What the check of a query's pages costs, beside the same read unchecked,
+// as a job reads: its own connection to the file (opened read-only through
+// the check's file layer), its rows taken through Qt's SQLite driver's
+// handle, each row's values taken. Tables of the demo's detail lines of
+// 10,000, 1,000,000 and 5,000,000 rows, made once in a temporary folder
+// before any timing.
+//
+// TwelveByKey: twelve rows by key (WHERE DetailID BETWEEN n AND n + 11), a
+// job of its own each time (a new connection and a new record of what was
+// found sound): its cost must not grow with the table. WholeTable: every
+// row of the 1,000,000 (checked: checked before its first row, its file's
+// pages counted), with a job's stop looked for, and read again by a job
+// whose record knows the table sound (the demo's second Print).
+#include "report/vdxSqliteCheckedTables.h"
 #include "report/vdxSqliteRows.h"
 #include "report/vdxSqliteWholePages.h"
 
+#include <QFile>
 #include <QSqlDatabase>
-#include <QSqlQuery>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <map>
+#include <sqlite3.h>
 
 namespace {
 
-constexpr int kRows = 1000000;
-
-const QString &dbFile()
+// The demo's detail table with `rows` lines, made once per size.
+const QString &dbFile(int rows)
 {
     static QTemporaryDir dir;
-    static const QString file = [] {
-        const QString f = dir.filePath(QStringLiteral("details.sqlite"));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check_writer"));
-            db.setDatabaseName(f);
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("CREATE TABLE DetailTable (DetailID INTEGER PRIMARY KEY, InvoiceID INTEGER NOT NULL, "
-                                  "Position INTEGER NOT NULL, Description TEXT NOT NULL, Quantity INTEGER NOT NULL, "
-                                  "Price DECIMAL(10,2) NOT NULL, Amount DECIMAL(10,2) NOT NULL, "
-                                  "CertificateCode TEXT NOT NULL)"));
-            db.transaction();
-            q.prepare(QStringLiteral("INSERT INTO DetailTable VALUES (?, ?, ?, ?, ?, 1.25, ?, ?)"));
-            for (int i = 1; i <= kRows; ++i) {
-                q.bindValue(0, i);
-                q.bindValue(1, 1 + i % 2);
-                q.bindValue(2, 1 + i % 20);
-                q.bindValue(3, QStringLiteral("Item %1 of the list").arg(i));
-                q.bindValue(4, 1 + i % 17);
-                q.bindValue(5, (1 + i % 17) * 1.25);
-                q.bindValue(6, QStringLiteral("4006381-%1-7").arg(10000 + i % 90000));
-                q.exec();
-            }
-            db.commit();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("check_writer"));
-        return f;
-    }();
-    return file;
+    static std::map<int, QString> made;
+    if (const auto it = made.find(rows); it != made.end())
+        return it->second;
+    const QString f = dir.filePath(QStringLiteral("details-%1.sqlite").arg(rows));
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(f).constData(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+                 "CREATE TABLE DetailTable (DetailID INTEGER PRIMARY KEY, InvoiceID INTEGER NOT NULL, "
+                 "Position INTEGER NOT NULL, Description TEXT NOT NULL, Quantity INTEGER NOT NULL, "
+                 "Price DECIMAL(10,2) NOT NULL, Amount DECIMAL(10,2) NOT NULL, CertificateCode TEXT NOT NULL);"
+                 "BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO DetailTable VALUES (?1, 1 + ?1 % 2, 1 + ?1 % 20, 'Item ' || ?1 || ' of the list', "
+                           "1 + ?1 % 17, 1.25, (1 + ?1 % 17) * 1.25, '4006381-' || (10000 + ?1 % 90000) || '-7')",
+                       -1, &insert, nullptr);
+    for (int i = 1; i <= rows; ++i) {
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return made.emplace(rows, f).first->second;
 }
 
-// The demo's first query; Slice: its first 100 rows.
-QString detailsSql(bool slice)
-{
-    return QStringLiteral("SELECT DetailID, Description, Quantity, Amount, REPLACE(CertificateCode, '-', '') AS "
-                          "CertificateCode FROM DetailTable %1ORDER BY DetailID")
-        .arg(slice ? QStringLiteral("WHERE DetailID <= 100 ") : QString());
-}
+const char kColumns[] = "SELECT DetailID, Description, Quantity, Amount, REPLACE(CertificateCode, '-', '') AS "
+                        "CertificateCode FROM DetailTable ";
 
-// Reads every row of the query; arg 0: with the check (2: the table checked
-// already in the job), arg 1: the slice only, arg 2: a stop looked for.
-void BM_SqliteRead(benchmark::State &state)
+// The fastest of repeated runs: on a machine others share, the least disturbed.
+double fastest(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// One job's read of the file: its connection opened, the query's rows read
+// (checked through record, or not checked at all), the connection closed.
+// The rows read, or -1.
+qint64 readAsAJob(const QString &file, const QString &sql, TvdxSqliteCheckedTables *record,
+                  const std::function<bool()> &stop = {})
 {
-    const bool checked = state.range(0) != 0, again = state.range(0) == 2, slice = state.range(1) != 0,
-               stoppable = state.range(2) != 0;
-    const QString connection = QStringLiteral("check_reader");
+    const QString name = QStringLiteral("bench_check_job");
+    qint64 rows = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(vdxSqliteWholePagesUri(dbFile()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(vdxSqliteWholePagesUri(file));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-        if (!db.open()) {
-            state.SkipWithError("cannot open the database");
-            return;
-        }
-        // As a job's data set asks: through two functions, to a flag.
-        bool stop = false;
-        const std::function<bool()> job = [&stop] { return stop; };
+        if (!db.open())
+            rows = -1;
         TvdxSqliteWait wait;
-        if (stoppable) {
-            wait.Stop = [&job] { return job(); };
-            wait.Install(db, dbFile());
+        if (stop) {
+            wait.Stop = stop;
+            wait.Install(db, file);
         }
-        const QString sql = detailsSql(slice);
-        TvdxSqliteCheckedTables checkedTables;
-        if (again) {
-            QSqlError error;
-            TvdxSqliteRows::Exec(db, sql, error, true, &checkedTables);
-        }
-        qint64 rows = 0;
-        for (auto _ : state) {
-            QSqlError error;
-            auto read = TvdxSqliteRows::Exec(db, sql, error, checked, again ? &checkedTables : nullptr);
-            if (!read) {
-                state.SkipWithError(error.text().toStdString().c_str());
-                break;
-            }
+        QSqlError error;
+        auto read = rows < 0 ? nullptr : TvdxSqliteRows::Exec(db, sql, error, record != nullptr, record);
+        if (!read) {
+            rows = -1;
+        } else {
             QList<QVariant> row;
             while (read->Next(row, error))
                 ++rows;
             benchmark::DoNotOptimize(row);
+            if (error.isValid())
+                rows = -1;
         }
-        state.SetItemsProcessed(rows);
+        read.reset();
         db.close();
     }
-    QSqlDatabase::removeDatabase(connection);
+    QSqlDatabase::removeDatabase(name);
+    return rows;
 }
-BENCHMARK(BM_SqliteRead)
-    ->ArgNames({"checked", "slice", "stoppable"})
-    ->Args({0, 0, 0})
-    ->Args({1, 0, 0})
-    ->Args({0, 0, 1})
-    ->Args({1, 0, 1})
-    ->Args({2, 0, 1})
-    ->Args({0, 1, 0})
-    ->Args({1, 1, 0})
-    ->Args({1, 1, 1})
-    ->Args({2, 1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+// arg 0: the table's rows; arg 1: checked.
+void BM_TwelveByKey(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const bool checked = state.range(1) != 0;
+    const QString &file = dbFile(rows);
+    qint64 n = 0, read = 0;
+    for (auto _ : state) {
+        // A different dozen each time, spread over the table.
+        n = (n + 7919 * 12) % (rows - 12);
+        const QString sql = QString::fromLatin1(kColumns) +
+                            QStringLiteral("WHERE DetailID BETWEEN %1 AND %2").arg(n + 1).arg(n + 12);
+        TvdxSqliteCheckedTables record;
+        const qint64 got = readAsAJob(file, sql, checked ? &record : nullptr);
+        if (got != 12) {
+            state.SkipWithError("twelve rows not read");
+            break;
+        }
+        read += got;
+    }
+    state.SetItemsProcessed(read);
+}
+BENCHMARK(BM_TwelveByKey)
+    ->ArgNames({"rows", "checked"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Args({5000000, 0})
+    ->Args({5000000, 1})
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
+
+// arg 0: 0 unchecked, 1 checked, 2 checked by a job whose record knows the
+// table sound already; arg 1: a stop looked for.
+void BM_WholeTable(benchmark::State &state)
+{
+    const bool checked = state.range(0) != 0, known = state.range(0) == 2, stoppable = state.range(1) != 0;
+    const QString &file = dbFile(1000000);
+    const QString sql = QString::fromLatin1(kColumns) + QStringLiteral("ORDER BY DetailID");
+    // As a job's data set asks: through two functions, to a flag.
+    bool stop = false;
+    const std::function<bool()> job = [&stop] { return stop; };
+    const std::function<bool()> asked = stoppable ? std::function<bool()>([&job] { return job(); }) : nullptr;
+    TvdxSqliteCheckedTables kept;
+    if (known)
+        readAsAJob(file, sql, &kept, asked);
+    qint64 read = 0;
+    for (auto _ : state) {
+        TvdxSqliteCheckedTables fresh;
+        const qint64 got = readAsAJob(file, sql, !checked ? nullptr : known ? &kept : &fresh, asked);
+        if (got != 1000000) {
+            state.SkipWithError("the table not read whole");
+            break;
+        }
+        read += got;
+    }
+    state.SetItemsProcessed(read);
+}
+BENCHMARK(BM_WholeTable)
+    ->ArgNames({"checked", "stoppable"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

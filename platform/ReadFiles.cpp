@@ -10,7 +10,6 @@ namespace {
 
 QMutex g_readFilesLock;
 std::vector<TvdReadFilesScope *> g_readFileScopes; // outermost first
-QStringList g_refusals; // the words of each save refused, once each
 
 } // namespace
 
@@ -61,14 +60,15 @@ void vdNoteSaveRefused(const QString &refusal)
     if (refusal.isEmpty())
         return;
     QMutexLocker lock(&g_readFilesLock);
-    if (!g_refusals.contains(refusal))
-        g_refusals.append(refusal);
+    for (TvdReadFilesScope *scope : g_readFileScopes)
+        if (!scope->m_refusals.contains(refusal))
+            scope->m_refusals.append(refusal);
 }
 
-bool vdIsSaveRefusal(const QString &failure)
+bool TvdReadFilesScope::Refused(const QString &failure) const
 {
     QMutexLocker lock(&g_readFilesLock);
     // A sentence for a user starts with a capital.
-    return std::any_of(g_refusals.cbegin(), g_refusals.cend(),
+    return std::any_of(m_refusals.cbegin(), m_refusals.cend(),
                        [&](const QString &refusal) { return failure.contains(refusal, Qt::CaseInsensitive); });
 }

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TvdReadFilesScope {
 public:
@@ -22,11 +23,18 @@ public:
 
     // More files of the same job (the ancestors of a template once it is read).
     void Add(const QList<TvdInputFile> &files);
+    // Whether a failure is a save of this job refused, or says one among its
+    // causes (a run that failed for it): a tool then ends as for a wrong
+    // call. A failure that names no refusal of the job stays what it is,
+    // whatever another job's saves were refused for.
+    bool Refused(const QString &failure) const;
 
 private:
     friend QString vdRefusalOverReadFiles(const QString &output);
     friend void vdNoteFileRead(const TvdInputFile &file);
+    friend void vdNoteSaveRefused(const QString &refusal);
     QList<TvdInputFile> m_files;
+    QStringList m_refusals; // the words of each save refused, once each
 };
 
 // The refusal when writing output would replace a file of an open scope
@@ -38,10 +46,7 @@ QString vdRefusalOverReadFiles(const QString &output);
 // named by an expression): every open scope takes it. Nothing without one.
 void vdNoteFileRead(const TvdInputFile &file);
 
-// A save of this process refused for landing on a file a job reads, with
-// the words of its refusal.
+// A save refused for landing on a file a job reads, with the words of its
+// refusal: every job open takes it as its own (a tool's run around the
+// export that refused it). Kept nowhere without one.
 void vdNoteSaveRefused(const QString &refusal);
-// Whether a failure is such a refusal, or says one among its causes (a run
-// that failed for it): a tool then ends as for a wrong call. A failure
-// that names no refusal stays what it is, whatever was refused before.
-bool vdIsSaveRefusal(const QString &failure);

@@ -549,6 +549,8 @@ TvdxSqlitePageCheck vdxSqliteCheckPage(const unsigned char *page, std::uint32_t 
     };
     const Cell *before = nullptr;
     TvdxSqliteKeyLimit separator = place.low;
+    if (!leaf)
+        r.children.reserve(cells + 1);
     for (std::uint32_t i = 0; i < cells; ++i) {
         const Cell &c = parsed[i];
         if (!leaf && !pageInFile(c.child, facts)) {

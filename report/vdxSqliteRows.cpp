@@ -121,7 +121,10 @@ std::unique_ptr<TvdxSqliteRows> TvdxSqliteRows::Exec(const QSqlDatabase &db, con
                 sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
             return nullptr;
         }
-        if (began && (res = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        // A first row that failed says why; its transaction is let go.
+        if (began && rows->m_error.isValid()) {
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else if (began && (res = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
             error = rows->error("Unable to commit transaction", QSqlError::TransactionError, res);
             rows.reset();
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -236,7 +236,7 @@ QSqlError TvdxSqliteRows::beginChecked(TvdxSqliteCheckedTables *checked, bool ow
                 every.push_back(std::uint32_t(sqlite3_column_int64(all.p, 0)));
         if (res == SQLITE_DONE)
             state->SetAllRoots(every);
-        else if ((res & 0xff) == SQLITE_CORRUPT)
+        else if ((res & 0xff) == SQLITE_CORRUPT || (res & 0xff) == SQLITE_INTERRUPT)
             return error("Unable to fetch row", QSqlError::ConnectionError, res);
     }
 

@@ -199,13 +199,34 @@ TEST(AtomicFile, ALinkOntoAFileAJobReadsIsRefusedAsTheFileTakesItsName)
     EXPECT_EQ(vdtest::readFile(input), QByteArray("input"));
     EXPECT_TRUE(QFileInfo(out).isSymLink());
     EXPECT_EQ(vdtest::filesIn(tmp.path()), (QStringList{QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
-    // The refusal is one, also as a cause of a failure or said to a user;
-    // another failure of the same process is not.
-    EXPECT_TRUE(vdIsSaveRefusal(refusal));
-    EXPECT_TRUE(vdIsSaveRefusal(QStringLiteral("PDF export failed: ") + refusal));
-    EXPECT_TRUE(vdIsSaveRefusal(vdOutputRefusalSentence(refusal)));
-    EXPECT_FALSE(vdIsSaveRefusal(vdSaveWriteMessage(out, QStringLiteral("No space left on device"))));
-    EXPECT_FALSE(vdIsSaveRefusal(QStringLiteral("the report makes no page")));
+    // The refusal is one of the job's, also as a cause of a failure or said
+    // to a user; another failure of the job is not.
+    EXPECT_TRUE(reading.Refused(refusal));
+    EXPECT_TRUE(reading.Refused(QStringLiteral("PDF export failed: ") + refusal));
+    EXPECT_TRUE(reading.Refused(vdOutputRefusalSentence(refusal)));
+    EXPECT_FALSE(reading.Refused(vdSaveWriteMessage(out, QStringLiteral("No space left on device"))));
+    EXPECT_FALSE(reading.Refused(QStringLiteral("the report makes no page")));
+}
+
+// A refusal belongs to the jobs open when it was made (an outer one too):
+// a later job whose failure says the same words for a cause of its own
+// fails as it does, not as refused; and a refusal with no job open is kept
+// by none.
+TEST(ReadFiles, ARefusalIsTheJobsThatMadeIt)
+{
+    const QString refusal = QStringLiteral("refusing to write out.pdf: it is the same file as the template in.vd3");
+    vdNoteSaveRefused(refusal);
+    {
+        TvdReadFilesScope outer;
+        {
+            TvdReadFilesScope inner;
+            vdNoteSaveRefused(refusal);
+            EXPECT_TRUE(inner.Refused(refusal));
+        }
+        EXPECT_TRUE(outer.Refused(refusal));
+    }
+    TvdReadFilesScope later;
+    EXPECT_FALSE(later.Refused(QStringLiteral("PDF export failed: ") + refusal));
 }
 
 // The files of a job are refused while its scope is open, those of an outer

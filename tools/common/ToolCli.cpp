@@ -165,7 +165,8 @@ int Usage(const QString &problem)
 int Fail(const QString &message, int code)
 {
     writeLine(stderr, (toolName() + QStringLiteral(": ") + message).toUtf8());
-    return code == 1 && vdIsSaveRefusal(message) ? 2 : code;
+    const RunFiles &run = runFiles();
+    return code == 1 && run.reading && run.reading->Refused(message) ? 2 : code;
 }
 
 int FinishOutput(int code)
