@@ -482,26 +482,19 @@ bool vdxSqliteWholePagesAttach(sqlite3 *db, std::shared_ptr<TvdxSqliteFileState>
     return ok;
 }
 
-QString vdxSqliteWholePagesFinding(sqlite3 *db)
+namespace {
+// What one of our file controls found.
+QString foundBy(sqlite3 *db, int op)
 {
     QString found;
-    sqlite3_file_control(db, "main", kFindingOp, &found);
+    sqlite3_file_control(db, "main", op, &found);
     return found;
 }
+} // namespace
 
-QString vdxSqliteWholePagesLookAtLog(sqlite3 *db)
-{
-    QString found;
-    sqlite3_file_control(db, "main", kLogOp, &found);
-    return found;
-}
-
-QString vdxSqliteWholePagesCountDue(sqlite3 *db)
-{
-    QString found;
-    sqlite3_file_control(db, "main", kCountDueOp, &found);
-    return found;
-}
+QString vdxSqliteWholePagesFinding(sqlite3 *db) { return foundBy(db, kFindingOp); }
+QString vdxSqliteWholePagesLookAtLog(sqlite3 *db) { return foundBy(db, kLogOp); }
+QString vdxSqliteWholePagesCountDue(sqlite3 *db) { return foundBy(db, kCountDueOp); }
 
 QString vdxSqliteWholePagesCheckTree(sqlite3 *db, std::uint32_t root)
 {

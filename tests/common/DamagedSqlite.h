@@ -20,6 +20,7 @@
 #include <QtEndian>
 #include <functional>
 #include <ostream>
+#include <sqlite3.h>
 
 namespace vdtest {
 
@@ -302,6 +303,25 @@ inline bool sqliteReadsPage(const QString &file, qint64 page, const QString &sql
     }
     QFile::remove(copy);
     return reads;
+}
+
+// A connection to the file as a program has it that defines a collation
+// of its own, "appnocase" (texts compared without their case), which no
+// other program knows; null when the file cannot be opened.
+inline sqlite3 *openWithOwnCollation(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK ||
+        sqlite3_create_collation(db, "appnocase", SQLITE_UTF8, nullptr,
+                                 [](void *, int na, const void *a, int nb, const void *b) {
+                                     const QByteArray x = QByteArray(static_cast<const char *>(a), na).toLower();
+                                     const QByteArray y = QByteArray(static_cast<const char *>(b), nb).toLower();
+                                     return x < y ? -1 : x > y ? 1 : 0;
+                                 }) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
 }
 
 } // namespace vdtest

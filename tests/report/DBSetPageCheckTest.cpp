@@ -5,10 +5,10 @@
 // next run too, and is checked again once the file changed; the file's key
 // is taken before the read's snapshot; damage in a table a query does not
 // read does not stop it; a damaged write-ahead log is named; a stop asked for
-// while a big table is read and checked (or while SQLite works on pages it
-// keeps, reading none) ends the read at once, as stopped, whatever the check
-// would have found. Real SQLite files, made by the sqlite3 shell; checks
-// counted as the data sets' records count them.
+// while a big table is read and checked ends the read at once, as stopped,
+// whatever the check would have found, also where SQLite computes without
+// reading. Real SQLite files, made by the sqlite3 shell; checks counted as
+// the data sets' records count them.
 #include "common/DamagedSqlite.h"
 #include "common/TestSupport.h"
 #include "report/vdxClass_report.h"
@@ -263,9 +263,9 @@ TEST_F(DBSetPageCheck, TwelveRowsByKeyCheckAsManyPagesInABigTableAsInASmallOne)
 
 // A file in WAL mode written just after a read took its snapshot: what the
 // read found is kept under no key (its key was taken before the snapshot
-// and is not the file's after it), and the next read, of the file as the
-// write left it, checks it afresh and reads it whole, though the write
-// split pages the first read had checked.
+// and is not the file's after it), and the next read on the same
+// connection, of the file as the write left it, checks it afresh and reads
+// it whole, though the write split pages the first read had checked.
 TEST_F(DBSetPageCheck, TheFileKeyIsTakenBeforeTheSnapshot)
 {
     const QString file = dir.file(QStringLiteral("wal.sqlite"));
@@ -274,8 +274,8 @@ TEST_F(DBSetPageCheck, TheFileKeyIsTakenBeforeTheSnapshot)
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr), SQLITE_OK);
-    // Rows added as the second read's snapshot is taken (its first
-    // statement in the transaction run): the table's last pages split.
+    // Rows added as the read's snapshot is taken (its first statement in
+    // the transaction run): the table's last pages split.
     bool armed = false;
     int written = SQLITE_ERROR;
     StatementWatch watch([&](sqlite3_stmt *stmt) {
@@ -293,24 +293,33 @@ TEST_F(DBSetPageCheck, TheFileKeyIsTakenBeforeTheSnapshot)
     TvdxSqlDataSet q;
     q.SetDatabaseFile(file);
     q.SetSQL(QString::fromLatin1(kAllDetails));
+    // The connection's first read (which opens the log) before, so that the
+    // file's key stays between the two reads that follow on it.
     EXPECT_EQ(readThrough(q).rows, 2000);
-    q.Close();
+    const auto readAgain = [&q] {
+        Counted r;
+        try {
+            q.Refresh();
+            for (q.First(); !q.Eof(); q.Next())
+                ++r.rows;
+        } catch (const EvdxDatabaseError &e) {
+            r.error = e.message();
+        }
+        return r;
+    };
     armed = true;
-    {
-        const std::int64_t before = checked(q);
-        const Counted r = readThrough(q);
-        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-        EXPECT_EQ(r.rows, 2000);
-        EXPECT_GT(checked(q), before);
-    }
+    std::int64_t before = checked(q);
+    Counted r = readAgain();
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.rows, 2000);
     ASSERT_FALSE(armed);
     ASSERT_EQ(written, SQLITE_OK) << sqlite3_errmsg(writer);
-    q.Close();
-    const std::int64_t before = checked(q);
-    const Counted r = readThrough(q);
+    before = checked(q);
+    r = readAgain();
     EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     EXPECT_EQ(r.rows, 2400);
     EXPECT_GT(checked(q), before + 100);
+    q.Close();
     sqlite3_close(writer);
 }
 
@@ -475,20 +484,18 @@ TEST_F(DBSetPageCheck, AStopEndsTheCheckOfABigTableAtOnce)
     EXPECT_TRUE(readThrough(q).error.startsWith(QStringLiteral("Database file is damaged: %1").arg(damaged)));
 }
 
-// A query that keeps SQLite busy on pages it holds already (reading none
-// from the file) is stopped too, a few thousand of its steps after the stop
-// is asked for: the pages of the 2,000 detail lines, read once, joined
-// with themselves.
-TEST_F(DBSetPageCheck, AStopEndsAReadOfPagesSQLiteHoldsAtOnce)
+// A statement that reads a page or two of the file and then computes (a
+// count over three million numbers it makes) is stopped too, a few thousand
+// of its steps after the stop is asked for, where no read of the file comes
+// to look for it.
+TEST_F(DBSetPageCheck, AStopEndsAStatementThatComputesWithoutReadingAtOnce)
 {
     TvdxSqlDataSet q;
     q.SetDatabaseFile(vdtest::detailsOf2000Rows(4096));
-    q.SetSQL(QString::fromLatin1(kAllDetails));
-    ASSERT_EQ(readThrough(q).rows, 2000);
-    q.Close();
+    q.SetSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) "
+                            "SELECT count(*) FROM n WHERE i % 17 = (SELECT Quantity FROM DetailTable WHERE DetailID = 1)"));
     int asked = 0;
     q.StopWaiting = [&] { return ++asked >= 1; };
-    q.SetSQL(QStringLiteral("SELECT count(*) FROM DetailTable a, DetailTable b WHERE a.Quantity + b.Quantity < 0"));
     const Counted r = readThrough(q);
     EXPECT_EQ(r.error, QStringLiteral("Stopped while reading the database file %1").arg(q.DatabaseFile()));
     EXPECT_EQ(asked, 1);

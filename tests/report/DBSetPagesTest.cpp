@@ -60,7 +60,8 @@ protected:
 // none), and reads on, the rows as before, where it reads none.
 void expectDamageFailsTheReadersOfItsPages(const QString &clean, const QString &damaged,
                                            const QList<qint64> &pages, const QStringList &queries,
-                                           const std::function<bool(const QString &)> &failsAnyway = {})
+                                           const std::function<bool(const QString &)> &failsAnyway = {},
+                                           const QString &found = QString())
 {
     for (const QString &sql : queries) {
         SCOPED_TRACE(sql.toStdString());
@@ -73,6 +74,7 @@ void expectDamageFailsTheReadersOfItsPages(const QString &clean, const QString &
         if (reads) {
             EXPECT_TRUE(r.error.startsWith(QStringLiteral("Database file is damaged: %1 (").arg(damaged)))
                 << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains(found)) << r.error.toStdString();
             EXPECT_LT(r.rows.size(), sound.rows.size());
         } else {
             EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
@@ -199,13 +201,15 @@ TEST_F(DBSetPages, PagesCopiedOrSwappedFailTheQueriesThatReadThem)
         ASSERT_TRUE(QFile::copy(clean, file));
         ASSERT_TRUE(c.damage(file));
         ASSERT_NE(vdtest::sqliteIntegrity(file), QStringLiteral("ok"));
+        // A page in no tree is named, as a query of it finds it.
+        const QString found = c.noTreeHolds ? QStringLiteral(" is never used)") : QString();
         if (c.foundByWholeReadsOnly) {
-            expectDamageFailsTheReadersOfItsPages(clean, file, {}, whole, [](const QString &) { return true; });
+            expectDamageFailsTheReadersOfItsPages(clean, file, {}, whole, [](const QString &) { return true; }, found);
             continue;
         }
-        expectDamageFailsTheReadersOfItsPages(clean, file, c.damaged, queries, [&](const QString &sql) {
-            return c.noTreeHolds && whole.contains(sql);
-        });
+        expectDamageFailsTheReadersOfItsPages(
+            clean, file, c.damaged, queries, [&](const QString &sql) { return c.noTreeHolds && whole.contains(sql); },
+            found);
     }
 }
 

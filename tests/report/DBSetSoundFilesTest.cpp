@@ -236,15 +236,8 @@ TEST_F(DBSetSoundFiles, AWalWrittenMeanwhileIsReadAsItStands)
 TEST_F(DBSetSoundFiles, AnIndexUnderACollationItsWriterDefinedIsRead)
 {
     const QString file = dir.file(QStringLiteral("names.sqlite"));
-    sqlite3 *writer = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_create_collation(writer, "appnocase", SQLITE_UTF8, nullptr,
-                                       [](void *, int na, const void *a, int nb, const void *b) {
-                                           const QByteArray x = QByteArray(static_cast<const char *>(a), na).toLower();
-                                           const QByteArray y = QByteArray(static_cast<const char *>(b), nb).toLower();
-                                           return x < y ? -1 : x > y ? 1 : 0;
-                                       }),
-              SQLITE_OK);
+    sqlite3 *writer = vdtest::openWithOwnCollation(file);
+    ASSERT_NE(writer, nullptr);
     const auto answer = [writer](const char *sql) {
         QStringList rows;
         sqlite3_stmt *stmt = nullptr;

@@ -144,15 +144,8 @@ TEST_F(SqlitePage, IndexesSQLiteWroteAreInOrderAndTwoKeysSwappedAreNot)
 TEST_F(SqlitePage, AnOrderTheCheckCannotTellIsNotJudged)
 {
     const QString file = dir.file(QStringLiteral("names.sqlite"));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_create_collation(db, "appnocase", SQLITE_UTF8, nullptr,
-                                       [](void *, int na, const void *a, int nb, const void *b) {
-                                           const QByteArray x = QByteArray(static_cast<const char *>(a), na).toLower();
-                                           const QByteArray y = QByteArray(static_cast<const char *>(b), nb).toLower();
-                                           return x < y ? -1 : x > y ? 1 : 0;
-                                       }),
-              SQLITE_OK);
+    sqlite3 *db = vdtest::openWithOwnCollation(file);
+    ASSERT_NE(db, nullptr);
     ASSERT_EQ(sqlite3_exec(db,
                            "PRAGMA page_size = 512;\n"
                            "CREATE TABLE names (id INTEGER PRIMARY KEY, name TEXT COLLATE appnocase);\n"
