@@ -3,6 +3,7 @@
 #include "report/vdxSqliteWalLog.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
@@ -73,6 +74,9 @@ constexpr int kCountDueOp = 0x56445805;
 constexpr int kChangeMarkOp = 0x56445806;
 constexpr int kCheckTreeOp = 0x56445807;
 constexpr int kStoppedOp = 0x56445808;
+
+// How long a log found damaged is given to settle before it is looked at again.
+constexpr unsigned long kLogSettleMs = 50;
 
 // WAL index: the header's mxFrame and nPage (native order), its read locks.
 constexpr int kIndexFrames = 16;
@@ -276,9 +280,22 @@ int ownFileControl(WholePagesFile *w, int op, void *arg)
         sqlite3_int64 size = 0;
         if (log->pMethods->xFileSize(log, &size) != SQLITE_OK)
             return SQLITE_OK;
-        found = check.log.Look([log](void *into, int amount,
-                                     std::int64_t offset) { return log->pMethods->xRead(log, into, amount, offset) == SQLITE_OK; },
-                               size, [&check] { return check.Stop(); });
+        const auto read = [log](void *into, int amount, std::int64_t offset) {
+            return log->pMethods->xRead(log, into, amount, offset) == SQLITE_OK;
+        };
+        const auto stop = [&check] { return check.Stop(); };
+        found = check.log.Look(read, size, stop);
+        if (found.isEmpty())
+            return SQLITE_OK;
+        // A writer that commits a transaction which wrote a page twice puts
+        // its checksums right after its last frame: for that moment the log
+        // looks damaged. Damage stays.
+        QThread::msleep(kLogSettleMs);
+        TvdxSqliteWalLog again;
+        if (log->pMethods->xFileSize(log, &size) != SQLITE_OK)
+            size = 0;
+        found = again.Look(read, size, stop);
+        check.log = std::move(again);
         return SQLITE_OK;
     }
     case kCountDueOp: {
