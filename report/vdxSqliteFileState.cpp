@@ -133,11 +133,13 @@ void TvdxSqliteFileState::MergeFrom(const TvdxSqliteFileState &other)
     QMutexLocker lock(&m_lock);
     if (!m_facts.Known())
         m_facts = facts;
+    bool added = false;
     for (auto &[page, p] : places)
-        m_places.try_emplace(page, std::move(p));
+        added = m_places.try_emplace(page, std::move(p)).second || added;
     for (const auto &[page, digest] : sound)
-        m_sound.try_emplace(page, digest);
+        added = m_sound.try_emplace(page, digest).second || added;
     for (auto &[root, t] : trees) {
+        added = !m_trees.count(root) || added;
         Tree &mine = m_trees[root];
         for (size_t d = 0; d < t.levels.size(); ++d) {
             if (mine.levels.size() <= d)
@@ -152,7 +154,9 @@ void TvdxSqliteFileState::MergeFrom(const TvdxSqliteFileState &other)
             mine.order = t.order;
         }
     }
-    recountWaiting();
+    // The pages waited for change only with pages this state did not know.
+    if (added)
+        recountWaiting();
 }
 
 void TvdxSqliteFileState::SeedSchemaFrom(const TvdxSqliteFileState &other)
