@@ -234,8 +234,8 @@ bool TvdxSqliteWait::Install(const QSqlDatabase &db, const QString &file)
         return false;
     m_file = file;
     m_db = *static_cast<sqlite3 *const *>(handle.data());
-    // Steps of the bytecode, and the reads of a check's walk of a table's
-    // pages (one step of it): a stop ends either at once.
+    // Steps of the bytecode, and the reads of the file (SQLite's and the
+    // check's own): a stop ends either at once.
     sqlite3_progress_handler(m_db, kStepsBetweenLooks, &TvdxSqliteWait::progress, this);
     vdxSqliteWholePagesLook(m_db, {[](void *self) {
                                        if (!static_cast<TvdxSqliteWait *>(self)->stopAsked())

@@ -10,9 +10,10 @@
 // comes (vdxSqliteWholePages.h, vdxSqliteFileState.h): the pages that a few
 // rows by key need cost as much to check in a table of millions of rows as
 // in one of thousands, and a damaged page that the query reads fails it as
-// damaged (SQLITE_CORRUPT) before any row is made of it. What an object
-// found sound (TvdxSqliteCheckedTables) is not checked again while the
-// file stays as it was.
+// damaged (SQLITE_CORRUPT) before a row is made of it (a query that reads a
+// whole table checks its pages before its first row). What an object found
+// sound (TvdxSqliteCheckedTables) is not checked again while the file
+// stays as it was.
 #pragma once
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -82,10 +83,10 @@ private:
 // user would wait: up to LimitMs, in short naps, asking Stop (and Ctrl+C or
 // SIGTERM) between them, so that a stop ends the wait at once. SQLite's own
 // busy timeout sleeps in calls that nothing cuts short. The same stop cuts
-// short any statement of the connection, the check of a huge table
-// included: asked every few thousand steps of it (and every few reads of
-// the file, where a check walks a table's pages in one step), a stop ends
-// the statement with SQLITE_INTERRUPT.
+// short any statement of the connection and the check of its pages: asked
+// every few thousand steps of a statement, and every few pages read (where
+// one step reads many, or the check reads a whole table ahead of a query),
+// a stop ends the read with SQLITE_INTERRUPT.
 class TvdxSqliteWait {
 public:
     // StoppedReading: a statement was cut short by a stop.

@@ -27,12 +27,12 @@ struct ConnectionCheck final : TvdxSqlitePageSource {
     int pageSize = 0;
     QString finding;
     TvdxSqliteWalLog log;
-    // The first region of the WAL index as SQLite maps it, and what it said
-    // as the connection took its read lock (the snapshot): the slot (-1:
-    // none held) and the index's header.
     // A stop was asked for in a look of our own (between SQLite's statements,
     // where SQLite forgets an interrupt).
     bool stopped = false;
+    // The first region of the WAL index as SQLite maps it, and what it said
+    // as the connection took its read lock (the snapshot): the slot (-1:
+    // none held) and the index's header.
     void volatile *index = nullptr;
     bool indexWritable = false;
     int readSlot = -1;
@@ -60,12 +60,13 @@ struct WholePagesFile {
     WholePagesFile *main;
 };
 
-// A check of a huge table walks its pages in one step of SQLite's bytecode:
-// its reads are where a stop can be looked for meanwhile. Every 16th read
-// (some 64 KiB) costs nothing next to them.
+// One step of SQLite's bytecode may read many pages (a count, a seek over a
+// long run of free pages): its reads are where a stop can be looked for
+// meanwhile. Every 16th read (some 64 KiB) costs nothing next to them.
 constexpr unsigned kReadsBetweenLooks = 16;
 // Our own file controls: set a database file's look; attach a state; the
-// last finding; a look at the log; a count of pages due; the change mark.
+// last finding; a look at the log; a count of pages due; the change mark;
+// the check of a whole tree; whether a look of ours stopped.
 constexpr int kSetLookOp = 0x56445801;
 constexpr int kAttachOp = 0x56445802;
 constexpr int kFindingOp = 0x56445803;
@@ -300,7 +301,8 @@ int ownFileControl(WholePagesFile *w, int op, void *arg)
     }
     case kCountDueOp: {
         QString &found = *static_cast<QString *>(arg);
-        found = check.state ? check.state->CountDue(&check) : QString();
+        const std::shared_ptr<TvdxSqliteFileState> s = check.state;
+        found = s && check.active ? s->CountDue(&check) : QString();
         return SQLITE_OK;
     }
     case kCheckTreeOp: {
