@@ -3,7 +3,6 @@
 #include "report/vdxSqliteWalLog.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
@@ -76,12 +75,11 @@ constexpr int kChangeMarkOp = 0x56445806;
 constexpr int kCheckTreeOp = 0x56445807;
 constexpr int kStoppedOp = 0x56445808;
 
-// How long a log found damaged is given to settle before it is looked at again.
-constexpr unsigned long kLogSettleMs = 50;
-
-// WAL index: the header's mxFrame and nPage (native order), its read locks.
+// WAL index: the header's mxFrame and nPage (native order), the writers'
+// lock, the read locks.
 constexpr int kIndexFrames = 16;
 constexpr int kIndexPages = 20;
+constexpr int kWriteLock = 0;
 constexpr int kFirstReadLock = 3;
 constexpr int kReadLocks = 5;
 
@@ -289,14 +287,25 @@ int ownFileControl(WholePagesFile *w, int op, void *arg)
         if (found.isEmpty())
             return SQLITE_OK;
         // A writer that commits a transaction which wrote a page twice puts
-        // its checksums right after its last frame: for that moment the log
-        // looks damaged. Damage stays.
-        QThread::msleep(kLogSettleMs);
+        // its checksums right after its last frame: until then the log looks
+        // damaged. A shared hold of the writers' lock keeps writers out while
+        // the log is read again; a writer at work now is no damage.
+        sqlite3_file *real = w->real;
+        if (!real->pMethods || real->pMethods->iVersion < 2 || !real->pMethods->xShmLock)
+            return SQLITE_OK;
+        const int held = real->pMethods->xShmLock(real, kWriteLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_SHARED);
+        if (held == SQLITE_BUSY) {
+            found.clear();
+            return SQLITE_OK;
+        }
+        if (held != SQLITE_OK)
+            return SQLITE_OK;
         TvdxSqliteWalLog again;
         if (log->pMethods->xFileSize(log, &size) != SQLITE_OK)
             size = 0;
         found = again.Look(read, size, stop);
         check.log = std::move(again);
+        real->pMethods->xShmLock(real, kWriteLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_SHARED);
         return SQLITE_OK;
     }
     case kCountDueOp: {

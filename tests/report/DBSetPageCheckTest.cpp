@@ -413,6 +413,52 @@ TEST_F(DBSetPageCheck, ADamagedWriteAheadLogIsNamed)
     }
 }
 
+// A writer that commits a transaction which wrote a page twice writes its
+// last frame before it puts the checksums of the frames before it right: for
+// that moment a frame that fails comes before one that ends a transaction,
+// as in a damaged log. While a writer holds the log such frames are its own
+// (past every reader's snapshot), no damage; with no writer they are.
+TEST_F(DBSetPageCheck, FramesAWriterIsWritingAreNoDamage)
+{
+    const QString file = dir.file(QStringLiteral("busy.sqlite"));
+    ASSERT_TRUE(QFile::copy(vdtest::detailsOf2000Rows(1024), file));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(runSqlite(file, "PRAGMA journal_mode = WAL;\n"));
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &writer), SQLITE_OK);
+    const auto write = [writer](const char *sql) { return sqlite3_exec(writer, sql, nullptr, nullptr, nullptr); };
+    ASSERT_EQ(write("PRAGMA wal_autocheckpoint = 0;\nUPDATE DetailTable SET Quantity = 0 WHERE DetailID <= 100;"),
+              SQLITE_OK);
+    // The writer at work: the log's last frame (it ends a transaction)
+    // written twice more after it, the first of them failing its checksum.
+    ASSERT_EQ(write("BEGIN IMMEDIATE"), SQLITE_OK);
+    const QString walFile = file + QStringLiteral("-wal");
+    QByteArray log = vdtest::readFile(walFile);
+    const qsizetype frame = 24 + 1024;
+    ASSERT_EQ((log.size() - 32) % frame, 0);
+    ASSERT_GE(log.size(), 32 + frame);
+    const QByteArray last = log.right(frame);
+    ASSERT_TRUE(vdtest::writeFile(walFile, log + last + last));
+
+    const auto read = [&file] {
+        TvdxSqlDataSet q;
+        q.SetDatabaseFile(file);
+        q.SetSQL(QStringLiteral("SELECT DetailID FROM DetailTable"));
+        return readThrough(q);
+    };
+    const Counted during = read();
+    EXPECT_TRUE(during.error.isEmpty()) << during.error.toStdString();
+    EXPECT_EQ(during.rows, 2000);
+
+    ASSERT_EQ(write("ROLLBACK"), SQLITE_OK);
+    const Counted after = read();
+    EXPECT_TRUE(after.error.startsWith(QStringLiteral("Database file is damaged: %1 (frame %2 of its write-ahead log")
+                                           .arg(file)
+                                           .arg((log.size() - 32) / frame + 1)))
+        << after.error.toStdString();
+    sqlite3_close(writer);
+}
+
 // A stop asked for at a given look (the first, half way through the read,
 // its last, or once the rows are under way) ends the read there: it says
 // that it stopped, names the file, and asks no more; a damaged file stopped
