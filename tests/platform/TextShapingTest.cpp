@@ -2,6 +2,7 @@
 #include "platform/FontMap.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/TextShaping.h"
+#include "common/TextInk.h"
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -260,25 +261,9 @@ TEST(TextShapingTest, CallerAdvancesPlaceTheClusters)
     EXPECT_NEAR(s.offsets[1], 30, 1e-9); // alef takes the right half
 }
 
-// Ink of an image, thresholded.
-QImage ink(const QImage &img)
-{
-    QImage out(img.size(), QImage::Format_Mono);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            out.setPixel(x, y, qGray(img.pixel(x, y)) < 128 ? 1 : 0);
-    return out;
-}
-
-QRect inkBox(const QImage &mono)
-{
-    QRect r;
-    for (int y = 0; y < mono.height(); ++y)
-        for (int x = 0; x < mono.width(); ++x)
-            if (mono.pixelIndex(x, y))
-                r |= QRect(x, y, 1, 1);
-    return r;
-}
+using vdtest::ink;
+using vdtest::inkBox;
+using vdtest::strayInk;
 
 class RightToLeftDrawing : public ::testing::TestWithParam<QString> {};
 
@@ -318,24 +303,8 @@ TEST_P(RightToLeftDrawing, MatchesQTextLayout)
     EXPECT_NEAR(ra.right(), rb.right(), 3);
     EXPECT_NEAR(ra.top(), rb.top(), 2);
     EXPECT_NEAR(ra.bottom(), rb.bottom(), 2);
-    // Ink with no ink of the other image within one pixel: rounding of the
-    // advances and antialiasing move edges by a pixel, a wrong glyph or
-    // order moves whole strokes.
-    auto near = [](const QImage &m, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int xx = x + dx, yy = y + dy;
-                if (xx >= 0 && yy >= 0 && xx < m.width() && yy < m.height() && m.pixelIndex(xx, yy))
-                    return true;
-            }
-        return false;
-    };
-    int inkA = 0, differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            inkA += a.pixelIndex(x, y);
-            differ += (a.pixelIndex(x, y) && !near(b, x, y)) + (b.pixelIndex(x, y) && !near(a, x, y));
-        }
+    int inkA = 0;
+    const int differ = strayInk(a, b, inkA);
     // Rounded cluster advances drift a pixel or two over a line; a wrong
     // order or glyph differs in most of the ink.
     EXPECT_LT(differ, inkA / 4) << "pixels differing: " << differ << " of " << inkA;
