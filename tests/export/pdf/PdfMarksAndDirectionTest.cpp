@@ -248,11 +248,12 @@ const QString kPersian = QStringLiteral(u"می‌خواهم کتاب‌ها");
 const QString kDigits = QStringLiteral(u"مرحبا ١٢٣ 456");
 const QString kPrice = QStringLiteral(u"Price مرحبا 42 שלום end");
 
-// Each row over the regular, bold and italic styles of its face.
-QList<Row> inEveryStyle(const QList<Row> &rows)
+// Each row over the regular, bold and italic styles of its face (or the
+// styles given).
+QList<Row> inEveryStyle(const QList<Row> &rows, std::initializer_list<int> styles = {0, 1, 2})
 {
     QList<Row> out;
-    for (int style : {0, 1, 2})
+    for (int style : styles)
         for (Row r : rows) {
             r.style = style;
             out.append(r);
@@ -426,4 +427,12 @@ TEST(PdfMarksAndDirection, RightToLeftLettersOutsideTheBasicPlane)
                {QStringLiteral("Liberation Sans"), adlamLatin},
                {QStringLiteral("Noto Sans Hanifi Rohingya"), rohingya},
                {QStringLiteral("DejaVu Sans"), rohingya}});
+}
+
+// A family whose only face slants already is drawn as it is in an italic
+// memo, in the PDF as on the canvas: not slanted once more.
+TEST(PdfMarksAndDirection, FaceThatSlantsItselfIsNotSlantedAgain)
+{
+    using namespace marksdirection;
+    checkRows(inEveryStyle({{QStringLiteral("Z003"), QStringLiteral("Invoice total 42")}}, {2, 3}));
 }
