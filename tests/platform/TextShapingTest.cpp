@@ -1,5 +1,6 @@
 #include "platform/FontFallback.h"
 #include "platform/FontMap.h"
+#include "platform/InkPlane.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/TextShaping.h"
 #include "common/TextInk.h"
@@ -308,6 +309,62 @@ TEST_P(RightToLeftDrawing, MatchesQTextLayout)
     // Rounded cluster advances drift a pixel or two over a line; a wrong
     // order or glyph differs in most of the ink.
     EXPECT_LT(differ, inkA / 4) << "pixels differing: " << differ << " of " << inkA;
+}
+
+// Latin text of a right-to-left line in each face installed both as Type 1
+// and as OpenType, drawn as a memo draws it (at its advances): the glyphs
+// the line was shaped with, in the OpenType file, are drawn from that file,
+// not from the Type 1 face Qt draws the face from, and look as the same text
+// drawn left to right. So on a page image and in the bits a label keeps.
+TEST(TextShapingTest, LatinOfARightToLeftLineInATwinFaceDrawsItsOwnLetters)
+{
+    const QString text = QStringLiteral("Invoice total 42");
+    auto draw = [&](const QString &family, int weight, bool italic, unsigned options, bool label) {
+        QImage image(540, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        InkPlane plane;
+        plane.reset(image.width(), image.height());
+        {
+            QPainterCanvas c(image);
+            if (label)
+                c.setInkPlane(&plane);
+            c.font().name = family;
+            c.font().height = -24;
+            c.font().weight = weight;
+            c.font().italic = italic;
+            c.SetBkMode(BkMode::Transparent);
+            c.SetTextAlign(TA_BASELINE);
+            // On a label, letters set apart go to the bits glyph by glyph
+            // (glyphs that meet are drawn into the image).
+            QList<int> dx = c.CharAdvances(text);
+            if (label)
+                for (int &a : dx)
+                    a += 12;
+            c.ExtTextOut(10, 35, options, nullptr, text, dx);
+        }
+        plane.moveBitsToImage(image, image.rect());
+        return ink(image);
+    };
+    for (const char *family : {"C059", "Nimbus Mono PS", "Nimbus Roman", "Nimbus Sans", "Nimbus Sans Narrow", "P052",
+                               "URW Bookman", "URW Gothic", "Z003"})
+        for (int style = 0; style < 4; ++style)
+            for (const bool label : {false, true}) {
+                const int weight = style & 1 ? 700 : 400;
+                const bool italic = style & 2;
+                SCOPED_TRACE(std::string(family) + (style & 1 ? " bold" : "") + (italic ? " italic" : "")
+                             + (label ? ", label bits" : ", page image"));
+                const QImage rtl = draw(QString::fromLatin1(family), weight, italic, ETO_RTLREADING, label);
+                const QImage ltr = draw(QString::fromLatin1(family), weight, italic, 0, label);
+                const QRect box = inkBox(ltr);
+                ASSERT_FALSE(box.isEmpty());
+                EXPECT_LE((inkBox(rtl).topLeft() - box.topLeft()).manhattanLength(), 1);
+                EXPECT_LE((inkBox(rtl).bottomRight() - box.bottomRight()).manhattanLength(), 1);
+                int inked = 0;
+                const int stray = strayInk(ltr, rtl, inked);
+                // The same outlines in the two files differ in a pixel here
+                // and there; another letter in most of its strokes.
+                EXPECT_LT(stray, inked / 20) << "pixels astray: " << stray << " of " << inked;
+            }
 }
 
 // A font file overwritten where it lies (as a copy over it does) or

@@ -436,3 +436,44 @@ TEST(PdfMarksAndDirection, FaceThatSlantsItselfIsNotSlantedAgain)
     using namespace marksdirection;
     checkRows(inEveryStyle({{QStringLiteral("Z003"), QStringLiteral("Invoice total 42")}}, {2, 3}));
 }
+
+// Latin text in a right-to-left memo, in each face installed both as
+// Type 1 and as OpenType: drawn in the face its glyphs were shaped in, on
+// the canvas as in the PDF. Left out are the styles whose tops the PDF
+// sets two pixels above the canvas's whichever way the text reads (its
+// baseline follows the font size, the canvas's the face's ascent): drawn
+// from the OpenType outlines, a pixel lower at the top, they miss the
+// two pixels allowed.
+namespace marksdirection {
+
+struct TwinFace {
+    const char *family;
+    std::initializer_list<int> styles;
+};
+
+void checkLatinInRightToLeftMemos(std::initializer_list<TwinFace> faces)
+{
+    QList<Row> rows;
+    for (const TwinFace &face : faces)
+        rows += inEveryStyle({{QString::fromLatin1(face.family), QStringLiteral("Invoice total 42"), true}}, face.styles);
+    checkRows(rows);
+}
+
+} // namespace marksdirection
+
+TEST(PdfMarksAndDirection, LatinInRightToLeftMemosOfTwinSerifFaces)
+{
+    marksdirection::checkLatinInRightToLeftMemos({{"C059", {0, 1, 2}},
+                                  {"Nimbus Roman", {0, 1, 2}},
+                                  {"P052", {0, 1}},
+                                  {"URW Bookman", {0, 2}},
+                                  {"Z003", {0, 1, 2}}});
+}
+
+TEST(PdfMarksAndDirection, LatinInRightToLeftMemosOfTwinSansFaces)
+{
+    marksdirection::checkLatinInRightToLeftMemos({{"Nimbus Sans", {0, 1, 2}},
+                                  {"Nimbus Sans Narrow", {0, 2}},
+                                  {"URW Gothic", {0, 1, 2}},
+                                  {"Nimbus Mono PS", {0, 2}}});
+}
