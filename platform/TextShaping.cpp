@@ -387,8 +387,19 @@ bool IsRightToLeftCharacter(char32_t c)
 std::optional<bool> FirstStrongDirection(QStringView text)
 {
     const qsizetype n = text.size();
+    // Letters inside an isolate (to its matching end, or the text's end)
+    // decide nothing outside it.
+    int isolates = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t c = codePointAt(text, i);
+        if (c >= 0x2066 && c <= 0x2068) {
+            ++isolates;
+            continue;
+        }
+        if (c == 0x2069 && isolates > 0)
+            --isolates;
+        if (isolates > 0)
+            continue;
         if (IsRightToLeftCharacter(c))
             return true;
         if (QChar::direction(c) == QChar::DirL)

@@ -64,7 +64,8 @@ bool IsDirectionControl(char32_t c);
 bool IsRightToLeftCharacter(char32_t c);
 // The direction of the first strong character of text (true right to left,
 // false left to right); none where it has none. Characters are read as
-// code points, so that a letter outside the basic plane counts.
+// code points, so that a letter outside the basic plane counts; those
+// inside an isolate do not.
 std::optional<bool> FirstStrongDirection(QStringView text);
 // Whether a line of text reads right to left: where the caller asks for it
 // (rtlReading: the memo's or the call's flag), else where its first strong

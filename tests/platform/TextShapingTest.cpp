@@ -138,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         DirectionCase{"EmojiThenHebrew", QStringLiteral(u"😀 שלום"), true, true},
         DirectionCase{"MathDigitsThenArabic", QStringLiteral(u"𝟏𝟐 مرحبا"), true, true},
         DirectionCase{"EmojiAlone", QStringLiteral(u"😀👍"), std::nullopt, false},
+        // Letters inside an isolate decide nothing outside it, nested or
+        // left open.
+        DirectionCase{"LatinIsolateThenHebrew", QStringLiteral(u"\u2067abc\u2069 שלום"), true, true},
+        DirectionCase{"HebrewIsolateThenLatin", QStringLiteral(u"\u2068שלום\u2069 abc"), false, true},
+        DirectionCase{"NestedIsolatesThenHebrew", QStringLiteral(u"\u2066a\u2067b\u2069c\u2069 שלום"), true, true},
+        DirectionCase{"IsolateLeftOpen", QStringLiteral(u"\u2066abc שלום"), std::nullopt, true},
+        DirectionCase{"IsolateEndAlone", QStringLiteral(u"\u2069abc שלום"), false, true},
         // Marks outside the basic plane on a Latin letter, a selector of
         // the supplement on an ideograph.
         DirectionCase{"LatinWithPhaistosMark", QStringLiteral(u"a𐇽"), false, true},
@@ -152,12 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The first strong character as Qt's own text finds it, over every
 // character of the first two planes: before a Hebrew letter, a strong one
-// decides, any other leaves it to the Hebrew. (Isolates, which Qt skips to
-// their end, excepted.)
+// decides, any other leaves it to the Hebrew; an isolate opened and not
+// closed hides the Hebrew.
 TEST(TextShapingTest, FirstStrongDirectionAgreesWithQt)
 {
     for (char32_t c = 0x20; c < 0x20000; ++c) {
-        if (QChar::isSurrogate(c) || (c >= 0x2066 && c <= 0x2068))
+        if (QChar::isSurrogate(c))
             continue;
         const QString text = QString::fromUcs4(&c, 1) + u'א';
         ASSERT_EQ(FirstStrongDirection(text).value_or(false), text.isRightToLeft()) << std::hex << uint(c);
