@@ -94,7 +94,8 @@ bool ContinuesCluster(const QString &text, qsizetype i);
 // Shapes text in the mapped font at an em size (logical units). With dx (one
 // advance per unit) the clusters are placed at those advances, else at their
 // own rounded advances. NoLigatures: letter-spaced text, which sets no
-// optional ligatures (required ones, as an Arabic face's lam-alef, stay).
+// optional ligatures (required ones, as an Arabic face's lam-alef, stay);
+// nor does a face Qt draws from its Type 1 twin (DrawnFromType1Twin).
 ShapedText ShapeText(ShapingFaces &faces, const QString &family, int weight, bool italic, double emSize,
                      const QString &text, bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1,
                      bool noLigatures = false);

@@ -477,3 +477,16 @@ TEST(PdfMarksAndDirection, LatinInRightToLeftMemosOfTwinSansFaces)
                                   {"URW Gothic", {0, 1, 2}},
                                   {"Nimbus Mono PS", {0, 2}}});
 }
+
+// An isolate at the start of a line decides nothing of its direction: the
+// letter after it does. A face Qt draws from its Type 1 twin sets no
+// ligatures, with a joiner in the text or not.
+TEST(PdfMarksAndDirection, IsolatesAndTwinFaceLigatures)
+{
+    using namespace marksdirection;
+    const QString isolated = QStringLiteral(u"\u2067abc\u2069 \u05E9\u05DC\u05D5\u05DD");
+    QList<Row> rows{{QStringLiteral("DejaVu Sans"), isolated}, {QStringLiteral("Noto Sans Hebrew"), isolated}};
+    rows += inEveryStyle({{QStringLiteral("Nimbus Mono PS"), QStringLiteral(u"of\u200Dfice office")}}, {0, 2});
+    rows += inEveryStyle({{QStringLiteral("Nimbus Sans"), QStringLiteral(u"f\u200Dfi office")}});
+    checkRows(rows);
+}
