@@ -90,6 +90,45 @@ bool isType1File(const QString &path)
 
 } // namespace
 
+TShapingContext JoiningContext(const QString &line, qsizetype start, qsizetype end)
+{
+    auto joins = [](char32_t c) {
+        const QChar::JoiningType j = QChar::joiningType(c);
+        return j != QChar::Joining_None && j != QChar::Joining_Transparent;
+    };
+    const QStringView piece = QStringView(line).mid(start, end - start);
+    bool letters = false;
+    for (const char32_t c : piece.toUcs4())
+        letters = letters || (joins(c) && QChar::joiningType(c) != QChar::Joining_Causing);
+    TShapingContext context;
+    if (!letters)
+        return context;
+    // The nearest character on each side that joining does not pass over.
+    qsizetype at = start;
+    while (at > 0) {
+        --at;
+        if (line[at].isLowSurrogate() && at > 0 && line[at - 1].isHighSurrogate())
+            --at;
+        const char32_t c = QStringView(line).mid(at, 2).toUcs4().value(0);
+        if (QChar::joiningType(c) == QChar::Joining_Transparent)
+            continue;
+        if (joins(c))
+            context.before = line.mid(at, start - at);
+        break;
+    }
+    at = end;
+    while (at < line.size()) {
+        const char32_t c = QStringView(line).mid(at, 2).toUcs4().value(0);
+        at += c > 0xFFFF ? 2 : 1;
+        if (QChar::joiningType(c) == QChar::Joining_Transparent)
+            continue;
+        if (joins(c))
+            context.after = line.mid(end, at - end);
+        break;
+    }
+    return context;
+}
+
 const QStringList &LigaturelessFonts()
 {
     static const QStringList fonts = [] {
@@ -704,8 +743,12 @@ bool TvdxExportFont::IsOwnRawFont(const QRawFont &raw) const
     return *known.insert(raw, IsSameFontFace(raw, QtRawFont()));
 }
 
-QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &str, bool rtl) const
+QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &str, bool rtl,
+                                                               const TShapingContext &context) const
 {
+    // Shaped within its context, whose glyphs are not the string's.
+    const QString full = context.isEmpty() ? str : context.before + str + context.after;
+    const int offset = int(context.before.size());
     // The directional runs in the order they are drawn, each in pieces of
     // one script, those of a right-to-left run in reverse.
     const QList<DirectionalRun> runs = DirectionalRuns(str, rtl);
@@ -721,8 +764,9 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &st
             std::reverse(d.begin(), d.end());
         for (const DirectionalRun &p : d) {
             int upem = 0;
-            const QList<FontRunGlyph> run = ShapeFontFileRun(faceInfo().shaping, file, str, p.start, p.length, p.rtl,
-                                                             &upem, Embedded().index, DrawnByTwin() || FLetterSpaced);
+            const QList<FontRunGlyph> run =
+                ShapeFontFileRun(faceInfo().shaping, file, full, offset + p.start, p.length, p.rtl, &upem,
+                                 Embedded().index, DrawnByTwin() || FLetterSpaced);
             if (run.isEmpty() || upem <= 0)
                 throw EPDFTextGlyphError(QStringLiteral("The text \"%1\" cannot be written in the font \"%2\" (%3): "
                                                         "Qt draws it from another font, and the file does not shape it")
@@ -731,7 +775,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &st
             for (const FontRunGlyph &r : run) {
                 ShapedGlyph g;
                 g.glyph = quint16(r.glyph);
-                g.cluster = r.cluster;
+                g.cluster = r.cluster - offset;
                 g.rtl = p.rtl;
                 g.x = x + r.xOffset * scale;
                 g.y = r.yOffset * scale;
@@ -750,7 +794,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
 {
     if (str.isEmpty())
         return {};
-    const ShapeKey key{str, rtl, isIndexes, FLetterSpaced && !isIndexes};
+    const TShapingContext context = isIndexes ? TShapingContext() : FContext;
+    const ShapeKey key{str, rtl, isIndexes, FLetterSpaced && !isIndexes, context};
     const auto known = faceInfo().shapes.constFind(key);
     if (known != faceInfo().shapes.constEnd())
         return *known;
@@ -758,6 +803,14 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
     QList<ShapedGlyph> out;
     if (isIndexes)
         out = ShapeIndexes(str);
+    else if (!context.isEmpty())
+        // A text layout knows nothing around the string: its letters are
+        // shaped in the file, joining what they join in the whole line.
+        try {
+            out = ShapeInFile(str, rtl, context);
+        } catch (const EPDFTextGlyphError &) {
+            out = ShapeWithLayout(str, rtl);
+        }
     else if (!rtl && IsPlainShapingText(str) && !PlainShapingFile().isEmpty())
         out = ShapePlain(str);
     else if (!LaysOutText(str))
@@ -1347,7 +1400,8 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
 }
 
 TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, bool isIndexes,
-                                               const QList<double> &advances, bool letterSpaced)
+                                               const QList<double> &advances, bool letterSpaced,
+                                               const TShapingContext &context)
 {
     TRemapedString result;
     result.SpaceGlyph = SpaceGlyph();
@@ -1373,13 +1427,21 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
     // follow them.
     FIsLigatureless = *faceInfo().ligatureless || (!advances.isEmpty() && !rtl && IsPlainShapingText(str));
     FLetterSpaced = letterSpaced;
+    FContext = context;
     struct Unspaced {
         bool &flag;
-        ~Unspaced() { flag = false; }
-    } unspaced{FLetterSpaced};
+        TShapingContext &context;
+        ~Unspaced()
+        {
+            flag = false;
+            context = {};
+        }
+    } unspaced{FLetterSpaced, FContext};
     RemapString(str, rtl, result, isIndexes, advances);
     if (FIsLigatureless && result.IsHasLigatures) {
-        // One glyph per character, each shaped by itself.
+        // One glyph per character, each shaped by itself, with nothing
+        // around it.
+        FContext = {};
         const qsizetype l = str.size();
         result.Data = QList<quint16>(l, 0);
         result.CharWidth = QList<int>(l, 0);

@@ -478,6 +478,21 @@ TEST(PdfMarksAndDirection, LatinInRightToLeftMemosOfTwinSansFaces)
                                   {"Nimbus Mono PS", {0, 2}}});
 }
 
+// A joiner between a Latin and an Arabic letter of a left-to-right memo
+// joins the Arabic letter, in a face of its own Arabic or a stand-in's.
+TEST(PdfMarksAndDirection, JoinersBetweenScriptsInLeftToRightMemos)
+{
+    using namespace marksdirection;
+    auto joined = [](const char *face) {
+        return QList<Row>{{QString::fromLatin1(face), QStringLiteral(u"x\u200D\u0639 y")},
+                          {QString::fromLatin1(face), QStringLiteral(u"ab\u200D\u0628\u0628\u200Dcd")}};
+    };
+    QList<Row> rows = inEveryStyle(joined("Arial") + joined("C059"));
+    for (const char *face : {"DejaVu Sans", "Liberation Serif", "Noto Sans", "Nimbus Sans"})
+        rows += joined(face);
+    checkRows(rows);
+}
+
 // An isolate at the start of a line decides nothing of its direction: the
 // letter after it does. A face Qt draws from its Type 1 twin sets no
 // ligatures, with a joiner in the text or not.
