@@ -827,6 +827,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         out = ShapeWithLayout(str, rtl);
 
     MergeMarks(out);
+    if (!isIndexes)
+        MergeRepeats(out, str);
 
     // Reports repeat their texts, yet most texts of a long report come once
     // (a row's values): keeping those costs more than shaping them, so a
@@ -882,6 +884,25 @@ void TvdxExportFont::MergeMarks(QList<ShapedGlyph> &glyphs)
         if (b >= 0 && b < k && g.offset + g.advance > glyphs[b].advance)
             glyphs[b].advance = g.offset + g.advance;
         g.advance = -1;
+    }
+}
+
+void TvdxExportFont::MergeRepeats(QList<ShapedGlyph> &glyphs, const QString &str)
+{
+    // Readers take a letter drawn over itself for a bold one and read it
+    // once: two codes of one text at one place would lose a character.
+    for (qsizetype k = glyphs.size() - 1; k > 0; --k) {
+        ShapedGlyph &a = glyphs[k - 1];
+        const ShapedGlyph &b = glyphs[k];
+        if (a.glyph != b.glyph || a.advance != 0 || b.advance != 0 || a.cluster < 0 || b.cluster < 0
+            || std::abs(a.x - b.x) > 1 || std::abs(a.y - b.y) > 1)
+            continue;
+        // One cluster, or neighbouring clusters of one character each alike.
+        const int low = std::min(a.cluster, b.cluster), high = std::max(a.cluster, b.cluster);
+        if (high != low && (high != low + 1 || high >= str.size() || str[low] != str[high]))
+            continue;
+        a.cluster = low;
+        glyphs.removeAt(k);
     }
 }
 
@@ -1134,12 +1155,24 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
     // Right to left, a glyph of several characters keeps the first and blank
     // glyphs drawn after it carry the rest, one each: readers that take the
     // text in the order drawn and readers that turn the line back to reading
-    // order then both read them in order.
+    // order then both read them in order. A letter repeated goes whole to
+    // one of them, which reads alike both ways: two of one text a thousandth
+    // apart are one letter drawn twice (a bold one) to readers.
     QList<Piece> carriers;
     if (rtl && m > g && SpaceGlyph() && faceInfo().hasSpaceGlyph && CanRemapCodes()) {
-        pieces[order[g - 1]].text = slice(g - 1, g);
-        for (qsizetype j = g; j < m; ++j)
-            carriers.append(Piece{SpaceGlyph(), -1, slice(j, j + 1), true});
+        auto repeated = [&](qsizetype from) {
+            qsizetype to = from + 1;
+            while (to < m && points[to] == points[from])
+                ++to;
+            return to;
+        };
+        qsizetype j = repeated(g - 1);
+        pieces[order[g - 1]].text = slice(g - 1, j);
+        while (j < m) {
+            const qsizetype e = repeated(j);
+            carriers.append(Piece{SpaceGlyph(), -1, slice(j, e), true});
+            j = e;
+        }
     }
     // Carriers stand at the cluster's end in reading order, its left edge:
     // each a thousandth of an em further left than the one read before it,

@@ -200,6 +200,9 @@ protected:
     // Gives each mark of Glyphs (display order) to its base and -1 for an
     // advance.
     static void MergeMarks(QList<ShapedGlyph> &glyphs);
+    // Makes one glyph of a glyph drawn again at the same place for the same
+    // character (a joiner written twice); its cluster takes both characters.
+    static void MergeRepeats(QList<ShapedGlyph> &glyphs, const QString &str);
     void RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes,
                      const QList<double> &advances = {});
     // The raw font of the glyphs the text is written with (1000 pixels per

@@ -493,6 +493,19 @@ TEST(PdfMarksAndDirection, JoinersBetweenScriptsInLeftToRightMemos)
     checkRows(rows);
 }
 
+// Arabic of a face with no italic of its own, slanted in an italic memo,
+// reads back letter for letter in both readers, a word's repeated letters
+// too.
+TEST(PdfMarksAndDirection, SlantedArabicReadsBack)
+{
+    using namespace marksdirection;
+    const QString text = QStringLiteral(u"\u0644\u0627 \u0625\u0644\u0647 \u0627\u0644\u0627 \u0627\u0644\u0644\u0647");
+    QList<Row> rows;
+    for (const char *face : {"Arial", "DejaVu Sans", "Liberation Serif", "Noto Naskh Arabic"})
+        rows += inEveryStyle({{QString::fromLatin1(face), text, true}});
+    checkRows(rows);
+}
+
 // An isolate at the start of a line decides nothing of its direction: the
 // letter after it does. A face Qt draws from its Type 1 twin sets no
 // ligatures, with a joiner in the text or not.
