@@ -1505,6 +1505,9 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
         const char16_t c = str[i].unicode();
         space[i] = c == 0x0020 || c == 0x00A0 || c == 0x202F || c == 0x2060;
     }
+    result.InCluster = QList<bool>(str.size(), false);
+    for (qsizetype i = 1; i < str.size(); ++i)
+        result.InCluster[i] = ContinuesCluster(str, i);
     return result;
 }
 

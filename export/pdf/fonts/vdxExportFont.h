@@ -37,6 +37,10 @@ struct TRemapedString {
     QList<int> CharWidth;
     bool IsHasLigatures = false; // glyph count differs from character count
     QList<bool> IsSpace;         // one per source character
+    // One per source character: it goes with the letter before it (a joiner,
+    // a mark, the second half of a pair), which character spacing follows
+    // once, as the canvas spaces it.
+    QList<bool> InCluster;
     // Right-to-left text is drawn in reading order, each code at its place,
     // so that a reader taking the codes in the order they are drawn reads
     // the text as it was written: the indices into Data in that order.

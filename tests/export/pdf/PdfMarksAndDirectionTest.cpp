@@ -493,6 +493,20 @@ TEST(PdfMarksAndDirection, JoinersBetweenScriptsInLeftToRightMemos)
     checkRows(rows);
 }
 
+// Letter spacing goes once after a letter with its joiners, however many,
+// and joiners written twice read back twice, spaced or not.
+TEST(PdfMarksAndDirection, LetterSpacingOverJoiners)
+{
+    using namespace marksdirection;
+    const QString twice = QStringLiteral(u"a\u200D\u200Db\u200C\u200Cc");
+    QList<Row> rows;
+    for (const char *face : {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "Noto Sans"})
+        for (const QString &text : {QStringLiteral(u"w\u200Cx\u200Dy"), twice, QStringLiteral(u"f\u200Di of\u200Cfice")})
+            rows.append({QString::fromLatin1(face), text, false, 3});
+    rows += {{QStringLiteral("DejaVu Sans"), twice}, {QStringLiteral("Liberation Sans"), twice}};
+    checkRows(rows);
+}
+
 // Arabic of a face with no italic of its own, slanted in an italic memo,
 // reads back letter for letter in both readers, a word's repeated letters
 // too.
