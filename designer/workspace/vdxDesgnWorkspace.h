@@ -269,7 +269,8 @@ protected:
     // AdjustBands after a gesture of the workspace's own: what it changed
     // moved objects, which tells the alignment to run again.
     void adjustBands(bool attachObjects);
-    // Steps 1 to 5 of the band layout for the bands of Page among Objects.
+    // The layout's sorting, chaining, grouping and stacking of the bands of
+    // Page among Objects.
     void stackBands(TvdxPage *page, const QList<TvdxComponent *> &objects);
     static long double bandSortKey(const TvdxPage *page, TvdxBand *band);
     // Lets a report page align its children, unless nothing has moved or
