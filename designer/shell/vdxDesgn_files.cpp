@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -669,13 +670,19 @@ void TvdxDesignerForm::deriveWithAncestor()
     TvdxReport *ancestor = FReport ? FReport->ParentReportObject() : nullptr;
     if (!ancestor)
         return;
+    // The ancestor's objects by name, as its look-up finds them (the first of
+    // a name, in any letter case), found once for the whole report.
+    QHash<QString, TvdxComponent *> named;
+    for (TvdxComponent *c : ancestor->GetAllObjects())
+        if (const QString key = c->Name().toCaseFolded(); !key.isEmpty() && !named.contains(key))
+            named.insert(key, c);
+    const auto theirsNamed = [&named](const TvdxComponent *c) { return named.value(c->Name().toCaseFolded()); };
     QList<std::pair<TvdxReportPage *, TvdxReportPage *>> pages;
     QList<std::pair<TvdxView *, TvdxView *>> views;
     QList<TvdxComponent *> objects;
     for (int i = 0; i < FReport->PagesCount(); ++i) {
         auto *page = qobject_cast<TvdxReportPage *>(FReport->Pages(i));
-        auto *theirs = page && page->IsAncestor() ? qobject_cast<TvdxReportPage *>(ancestor->FindObject(page->Name()))
-                                                  : nullptr;
+        auto *theirs = page && page->IsAncestor() ? qobject_cast<TvdxReportPage *>(theirsNamed(page)) : nullptr;
         if (!theirs)
             continue;
         pages.append(std::make_pair(page, theirs));
@@ -683,7 +690,7 @@ void TvdxDesignerForm::deriveWithAncestor()
         objects << page << own << theirs << theirs->GetAllObjects();
         for (TvdxComponent *c : own)
             if (auto *view = qobject_cast<TvdxView *>(c); view && view->IsAncestor())
-                if (auto *their = qobject_cast<TvdxView *>(ancestor->FindObject(view->Name())))
+                if (auto *their = qobject_cast<TvdxView *>(theirsNamed(view)))
                     views.append(std::make_pair(view, their));
     }
     TvdxDesignedFor designed(objects);
