@@ -11,8 +11,7 @@
 #include "DesignerMenuClick.h"
 #include "common/InheritedChain.h"
 #include "common/NestedPasswordUi.h"
-#include "ToolDataOptions.h"
-#include "ToolReport.h"
+#include "SampleDataWindow.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/IniFile.h"
@@ -39,18 +38,13 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
             GTEST_SKIP() << "sqlite3 is not installed";
         vdSetSettingsRoot(dir.file(QStringLiteral("config")));
-        const QString db = dir.file(QStringLiteral("products.sqlite"));
-        ASSERT_TRUE(vdtest::runSqlite(db, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/products.sql"))));
         child = vdtest::writeInheritedChain(dir, QStringLiteral(VD_SOURCE_DIR "/samples/serial-label.vd3"));
         ASSERT_FALSE(child.isEmpty());
-        const QStringList args{QStringLiteral("--db"), db, QStringLiteral("--dataset"),
-                               QStringLiteral("vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
-                                              "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID")};
-        vdtool::TDataOptions options;
-        for (int i = 0; i < args.size(); ++i)
-            ASSERT_TRUE(options.Take(args, i));
-        QString error;
-        ASSERT_TRUE(data.Open(options, error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(vdxOpenSampleData(
+            dir,
+            QStringLiteral("vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
+                           "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID"),
+            data));
     }
     void TearDown() override
     {
@@ -58,29 +52,9 @@ protected:
         vdSetSettingsRoot(QString());
     }
 
-    // A window as vd-design shows it over a report of the data sets' owner.
-    struct Window {
-        TvdxReport report;
-        std::unique_ptr<TvdxDesignerForm> form;
-        explicit Window(TvdComponent *owner) : report(owner)
-        {
-            form.reset(vdCreateForm<TvdxDesignerForm>(nullptr, &report, false));
-            form->FreeOnClose = false;
-            report.SetDesigner(form.get());
-            form->show();
-            QApplication::processEvents();
-        }
-    };
+    using Window = vdxSampleDataWindow;
 
-    // What vd-design does with its file: the window opens it, and the data
-    // sets join the template.
-    void openAsTheCommandLine(Window &w)
-    {
-        ASSERT_TRUE(w.form->LoadFile(child));
-        data.LinkTo(w.report);
-        w.form->UpdateDataTree();
-        QApplication::processEvents();
-    }
+    void openAsTheCommandLine(Window &w) { w.open(child, data); }
 
     // File > Open, the child chosen.
     void openByMenu(Window &w)
