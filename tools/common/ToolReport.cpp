@@ -2,6 +2,7 @@
 #include "ToolCli.h"
 #include "core/vdPersistent.h"
 #include "platform/Exception.h"
+#include "platform/FileNames.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -15,16 +16,15 @@
 namespace vdtool {
 namespace {
 
-// Why a file cannot be read at all, in the system's words; empty when it can.
+// Why a file cannot be read at all, in the system's words; empty when it
+// can. One that is no regular file is named by what it is, before anything
+// opens it: a FIFO without a writer would have the open wait for good.
 QString unreadable(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return QStringLiteral("is a folder");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
-    return QString();
+    if (const QString kind = vdOddFileKind(path); !kind.isEmpty())
+        return QStringLiteral("is ") + kind;
+    QFile f;
+    return vdOpenForReading(f, path);
 }
 
 QString quoted(const QString &name)
@@ -86,7 +86,11 @@ bool LoadTemplate(TvdxReport &report, const QString &path, QString &error)
 
 int RefuseOutputOverReport(TvdxReport &report)
 {
-    return RefuseOutputOverMoreInputs(vdxReportInputFiles(report));
+    const QList<TInputFile> inputs = vdxReportInputFiles(report);
+    for (const TInputFile &in : inputs)
+        if (const QString kind = vdOddFileKind(in.file); !kind.isEmpty())
+            return Fail(QStringLiteral("cannot load %1: its %2 %3 is %4").arg(report.FileName(), in.role, in.file, kind));
+    return RefuseOutputOverMoreInputs(inputs);
 }
 
 bool LosesStoredData(const QStringList &readerErrors)

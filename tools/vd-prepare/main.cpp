@@ -72,6 +72,9 @@ int main(int argc, char **argv)
     if (!vdtool::LoadTemplate(report, templateFile, error))
         return vdtool::Fail(error);
     data.AddTo(report);
+    // A linked picture that is no file is named before the run waits on it.
+    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0)
+        return rc;
 
     vdInstallInterruptHandler();
     const bool prepared = report.PrepareReport(true);
