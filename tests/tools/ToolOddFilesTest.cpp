@@ -21,9 +21,9 @@ using namespace toolstest;
 
 namespace oddfiles {
 
-// Long enough for a tool on a loaded machine; a tool that waits on a FIFO
-// is killed by it and the case fails on its exit code.
-constexpr int kWatchdogMs = 90000;
+// A tool that waits on a FIFO is killed after the usual wait for an event,
+// and the case fails on its exit code without trying the rows after it.
+constexpr int kWatchdogMs = vdtest::kEventDeadlineMs;
 
 QByteArray templateWith(const QByteArray &attributes, const QByteArray &objects)
 {
@@ -146,6 +146,8 @@ void expectRefusedThroughTemplate(std::span<const Row> rows,
                 return toolArgs(row.tool, templ, out);
             },
             templ);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
@@ -175,8 +177,11 @@ TEST(OddFileAsTemplate, IsNamedAtOnce)
         {kDangling, "vd-prepare", "cannot load %1: No such file or directory"},
         {kSelfLink, "vd-zpl", "cannot load %1: Too many levels of symbolic links"},
     };
-    for (const Row &row : rows)
+    for (const Row &row : rows) {
         expectRefused(row, [&](const QString &odd, const QString &out) { return toolArgs(row.tool, odd, out); });
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 // The template's loader looks at an ancestor before it reads it: an odd
