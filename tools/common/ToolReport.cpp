@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 
 namespace vdtool {
@@ -48,6 +49,38 @@ bool isQuery(const QString &source)
     static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH|VALUES)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     return query.match(source).hasMatch();
+}
+
+QString literal(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// The order a table's rows are read in: the order they were stored in,
+// which is the rowid's, or for a table WITHOUT ROWID its primary key's (its
+// rows are stored by it, with its directions and collations).
+QString storedOrder(const QString &databaseFile, const QString &table, bool withoutRowid)
+{
+    if (!withoutRowid)
+        return QStringLiteral("rowid");
+    TvdxSqlDataSet key;
+    key.SetDatabaseFile(databaseFile);
+    key.SetSQL(QStringLiteral("SELECT x.name AS name, x.\"desc\" AS descending, x.coll AS coll "
+                              "FROM pragma_index_list(%1) AS l, pragma_index_xinfo(l.name) AS x "
+                              "WHERE l.origin = 'pk' AND x.key = 1 ORDER BY x.seqno")
+                   .arg(literal(table)));
+    key.Open();
+    QStringList terms;
+    for (key.First(); !key.Eof(); key.Next()) {
+        QString term = quoted(key.FieldByName(QStringLiteral("name"))->AsString());
+        const QString coll = key.FieldByName(QStringLiteral("coll"))->AsString();
+        if (!coll.isEmpty() && coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+            term += QStringLiteral(" COLLATE ") + quoted(coll);
+        if (key.FieldByName(QStringLiteral("descending"))->AsLargeInt() != 0)
+            term += QStringLiteral(" DESC");
+        terms << term;
+    }
+    return terms.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -188,14 +221,22 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
     // The file's tables, through the same query class the data sets use: it
     // tells a folder, a foreign file and a locked one apart.
     QStringList tables;
+    QMap<QString, QString> orders; // by table, lower case
     try {
         TvdxSqlDataSet list;
         list.SetDatabaseFile(databaseFile);
-        list.SetSQL(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                   "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        list.SetSQL(QStringLiteral("SELECT m.name AS name, (SELECT t.wr FROM pragma_table_list AS t "
+                                   "WHERE t.schema = 'main' AND t.name = m.name) AS wr "
+                                   "FROM sqlite_master AS m WHERE m.type = 'table' "
+                                   "AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name"));
         list.Open();
-        for (list.First(); !list.Eof(); list.Next())
+        QList<bool> withoutRowid;
+        for (list.First(); !list.Eof(); list.Next()) {
             tables << list.FieldByName(QStringLiteral("name"))->AsString();
+            withoutRowid << (list.FieldByName(QStringLiteral("wr"))->AsLargeInt() != 0);
+        }
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            orders.insert(tables[i].toLower(), storedOrder(databaseFile, tables[i], withoutRowid[i]));
     } catch (const Exception &e) {
         error = e.message();
         return false;
@@ -222,7 +263,7 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
                                  tables.isEmpty() ? QStringLiteral("none") : tables.join(QStringLiteral(", ")));
                 return false;
             }
-            sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoted(b.source));
+            sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoted(b.source), orders.value(b.source.toLower()));
         }
         TvdxSqlDataSet &q = add(b.name, databaseFile, sql);
         if (b.source != b.name || isQuery(b.source)) {

@@ -6,8 +6,9 @@
 //   vd-zpl --printers
 //
 // With --db each table of the SQLite file is a data set named like the
-// table, its rows in rowid order; --dataset binds a data set the template
-// names to a table or a query. --density takes a name of the density table
+// table, its rows in rowid order (a table WITHOUT ROWID in its primary
+// key's); --dataset binds a data set the template names to a table or a
+// query. --density takes a name of the density table
 // ("d8_dpmm_203_dpi", the default); --vector writes commands instead of one
 // bitmap per label.
 //
