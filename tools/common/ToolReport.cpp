@@ -10,9 +10,10 @@
 #include "report/vdxReportInputs.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <cerrno>
+#include <unistd.h>
 
 namespace vdtool {
 namespace {
@@ -214,8 +215,8 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
     const QString &databaseFile = options.Database();
     if (databaseFile.isEmpty())
         return true;
-    if (!QFileInfo::exists(databaseFile)) {
-        error = QStringLiteral("no database %1: No such file or directory").arg(databaseFile);
+    if (::access(vdFileNameBytes(databaseFile).constData(), F_OK) != 0) {
+        error = QStringLiteral("no database %1: %2").arg(databaseFile, qt_error_string(errno));
         return false;
     }
     // The file's tables, through the same query class the data sets use: it

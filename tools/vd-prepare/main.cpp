@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     vdtool::Init();
     QApplication app(argc, argv);
     vdRegisterObjectKinds();
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = vdtool::Arguments(argc, argv).mid(1);
 
     QString templateFile;
     vdtool::TDataOptions dataOptions;
