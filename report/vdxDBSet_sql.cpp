@@ -244,6 +244,10 @@ void TvdxSqlDataSet::checkFile() const
     // what it gives (zeros, nothing) as pages.
     if (const QString kind = vdOddFileKind(m_file); !kind.isEmpty())
         fail(QStringLiteral("Not an SQLite database: %1"), kind);
+    // SQLite reads an empty file as a database without tables, and a query
+    // would fail for want of its table.
+    if (st.st_size == 0)
+        fail(QStringLiteral("Database file is empty: %1"), QString());
     // The file's bytes are SQLite's to read (a foreign file is named by its
     // answer): a file opened and closed here would drop the locks that every
     // connection of this process holds on it, POSIX locks being the

@@ -1,7 +1,10 @@
 // Files that are no regular file, in every place a tool takes a file: as the
-// template, an ancestor of it and a picture it links. Each is named with
-// what it is, at once, exit 1, and nothing is written: a FIFO as the
-// template once had every tool wait for a writer until it was killed.
+// template, an ancestor of it, a picture it links, the database and the
+// output. Each is named with what it is, at once, exit 1, and nothing is
+// written: a FIFO as the template once had every tool wait for a writer
+// until it was killed, and an output that is a link to itself was replaced
+// by a file. A device or FIFO as output is still written in place
+// (ToolSaveTest).
 #include "ToolRun.h"
 #include "common/TestSupport.h"
 
@@ -72,6 +75,11 @@ const Kind kSelfLink{"a link to itself", [](const QString &p) {
                          return ::symlink(QFile::encodeName(QFileInfo(p).fileName()).constData(),
                                           QFile::encodeName(p).constData()) == 0;
                      }};
+const Kind kLinkLoop{"two links in a circle", [](const QString &p) {
+                         const QString other = p + QStringLiteral(".other");
+                         return QFile::link(p, other) && QFile::link(other, p);
+                     }};
+const Kind kEmpty{"an empty file", [](const QString &p) { return vdtest::writeFile(p, QByteArray()); }};
 
 // One row: the odd file given in a role to one tool, and what the tool says.
 struct Row {
@@ -209,6 +217,67 @@ TEST(OddFileAsLinkedPicture, IsNamedBeforeTheRun)
         {kFolder, "vd-zpl", "cannot load %2: its linked picture %1 is a folder"},
     };
     expectRefusedThroughTemplate(rows, [](const QString &odd) { return templateWith({}, pictureLinking(odd)); });
+}
+
+// A FIFO and a device as the database: DatabaseThatIsNoFile.
+TEST(OddFileAsDatabase, IsNamedAtOnce)
+{
+    const Row rows[] = {
+        {kSocket, "vd-zpl", "Not an SQLite database: %1 (a socket)"},
+        {kFolder, "vd-export", "Not an SQLite database: %1 (a folder)"},
+        {kDangling, "vd-prepare", "no database %1: No such file or directory"},
+        {kSelfLink, "vd-zpl", "no database %1: Too many levels of symbolic links"},
+        // SQLite would read it as a database without tables, and the
+        // template's data set would be missing one.
+        {kEmpty, "vd-prepare", "Database file is empty: %1"},
+    };
+    vdtest::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("t.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(templ, templateWith({}, {})));
+    for (const Row &row : rows) {
+        expectRefused(row, [&](const QString &odd, const QString &out) {
+            return toolArgs(row.tool, templ, out, {"--db", odd});
+        });
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// As `cat >` does: a link that leads nowhere is refused with the system's
+// reason and stays a link; a folder and a socket take no bytes.
+TEST(OddFileAsOutput, IsRefusedAndKept)
+{
+    const Row rows[] = {
+        {kSelfLink, "vd-zpl", "cannot write %1: Too many levels of symbolic links"},
+        {kSelfLink, "vd-export",
+         "PDF export failed: The following error(s) have occured:\r\nCannot create file \"%1\". Too many levels of "
+         "symbolic links"},
+        {kSelfLink, "vd-render", "cannot write %1: Too many levels of symbolic links"},
+        {kLinkLoop, "vd-zpl", "cannot write %1: Too many levels of symbolic links"},
+        {kFolder, "vd-zpl", "cannot write %1: Is a directory"},
+        {kSocket, "vd-zpl", "cannot write %1: No such device or address"},
+    };
+    vdtest::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("t.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(templ, templateWith({}, {})));
+    for (const Row &row : rows)
+        expectRefused(
+            row, [&](const QString &odd, const QString &) { return toolArgs(row.tool, templ, odd); }, QString(),
+            QStringLiteral("odd.png"));
+}
+
+// A dangling link as output names the file it makes, as `cat >` does: the
+// labels go there and the link stays.
+TEST(OddFileAsOutput, ADanglingLinkMakesItsTarget)
+{
+    vdtest::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("t.vd3")), out = dir.file(QStringLiteral("out.zpl"));
+    ASSERT_TRUE(vdtest::writeFile(templ, templateWith({}, {})));
+    ASSERT_TRUE(kDangling.make(out));
+    const ToolRun r = runTool(QStringLiteral("vd-zpl"), toolArgs("vd-zpl", templ, out));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(out).isSymLink());
+    EXPECT_TRUE(vdtest::readFile(dir.file(QStringLiteral("nowhere"))).contains("^XZ"));
 }
 
 } // namespace oddfiles

@@ -97,8 +97,16 @@ int main(int argc, char **argv)
             report.AddError(e.message());
             throw Exception(report.ErrorMessage());
         }
-        for (const QString &expr : expressions)
-            printLine(stdout, VarToStr(report.Calc(expr)));
+        for (const QString &expr : expressions) {
+            // Among several, the one that fails is named (unless its message names it).
+            try {
+                printLine(stdout, VarToStr(report.Calc(expr)));
+            } catch (const Exception &e) {
+                if (e.message().contains(expr))
+                    throw;
+                throw Exception(QStringLiteral("cannot evaluate %1: %2").arg(expr, e.message()));
+            }
+        }
     } catch (const Exception &e) {
         rc = vdtool::Fail(e.message());
     }
