@@ -80,8 +80,8 @@ TEST_F(PrepareToolTest, AnExpressionThatFailsIsNamed)
     const PrepareToolToolRun r = run({QStringLiteral("--eval"), QStringLiteral("1 + 1"), QStringLiteral("--eval"),
                                       QStringLiteral("Page1"), QStringLiteral("--eval"), QStringLiteral("3")});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.out, QStringLiteral("2\n"));
-    EXPECT_EQ(r.err, QStringLiteral("vd-prepare: cannot evaluate Page1: Invalid variant type conversion\n"));
+    EXPECT_EQ(r.out.toStdString(), "2\n");
+    EXPECT_EQ(r.err.toStdString(), "vd-prepare: cannot evaluate Page1: Invalid variant type conversion\n");
 }
 
 } // namespace
