@@ -1,7 +1,7 @@
 // File names that are no UTF-8 (made under another encoding: a Latin-1 "ÿ"
-// is the byte 0xFF) as template, database and output, in a folder of such a
-// name, in the C and a UTF-8 locale: each tool reads and writes exactly the
-// name given and names it in its own bytes. Once vd-zpl wrote
+// is the byte 0xFF) as template, prepared report, database and output, in
+// a folder of such a name, in the C and a UTF-8 locale: each tool reads and
+// writes exactly the name given and names it in its own bytes. Once vd-zpl wrote
 // "out\xEF\xBF\xBD.zpl" for "out\xFF.zpl", exit 0, and such a template or
 // database was "No such file or directory".
 #include "ToolRun.h"
@@ -74,13 +74,19 @@ TEST(NamesThatAreNoUtf8, AreReadAndWrittenAsGiven)
         SCOPED_TRACE(locale);
         const QProcessEnvironment env = inLocale(locale);
         const QByteArray zpl = f.folder + "/out\xff.zpl", pdf = f.folder + "/out\xff.pdf",
-                         png = f.folder + "/out\xff.png";
+                         png = f.folder + "/out\xff.png", vp3 = f.folder + "/out\xff.vp3";
         ToolRun r = runToolBytes(QStringLiteral("vd-zpl"), {f.templ, "--vector", "-o", zpl}, env);
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
         EXPECT_TRUE(readBytes(zpl).contains("^FDHello^FS"));
         r = runToolBytes(QStringLiteral("vd-export"), {"--pdf", pdf, f.templ}, env);
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
         EXPECT_TRUE(readBytes(pdf).startsWith("%PDF-"));
+        // A prepared report written, then read back.
+        r = runToolBytes(QStringLiteral("vd-export"), {"--save", vp3, f.templ}, env);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        r = runToolBytes(QStringLiteral("vd-export"), {"--trace", vp3}, env);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count("StartPage"), 1) << r.out.toStdString();
         r = runToolBytes(QStringLiteral("vd-render"), {f.templ, png}, env);
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
         EXPECT_TRUE(readBytes(png).startsWith("\x89PNG"));
@@ -94,9 +100,9 @@ TEST(NamesThatAreNoUtf8, AreReadAndWrittenAsGiven)
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QByteArray("first\n"));
         // Each output under its own name, and nothing of another name.
-        EXPECT_EQ(vdtest::namesIn(f.folder), (QList<QByteArray>{"out\xff.pdf", "out\xff.png", "out\xff.zpl", "t\xff.vd3",
-                                                          "w\xff.sqlite"}));
-        for (const QByteArray &out : {zpl, pdf, png})
+        EXPECT_EQ(vdtest::namesIn(f.folder), (QList<QByteArray>{"out\xff.pdf", "out\xff.png", "out\xff.vp3",
+                                                               "out\xff.zpl", "t\xff.vd3", "w\xff.sqlite"}));
+        for (const QByteArray &out : {zpl, pdf, png, vp3})
             ::unlink(out.constData());
     }
 }
