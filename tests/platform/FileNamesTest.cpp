@@ -75,7 +75,8 @@ TEST(FileNames, OddFilesAreNamedAndNeverWaitedOn)
 // A name as a URI SQLite reads back as the same bytes.
 TEST(FileNames, UriEscapesAllButPlainBytes)
 {
-    EXPECT_EQ(vdFileUri(vdFileNameFromBytes("/tmp/a b%?#\xff.sqlite")), QStringLiteral("file:///tmp/a%20b%25%3F%23%FF.sqlite"));
+    EXPECT_EQ(vdFileUri(vdFileNameFromBytes("/tmp/a b%?#\xff.sqlite")),
+              QStringLiteral("file:///tmp/a%20b%25%3F%23%FF.sqlite"));
 }
 
 } // namespace

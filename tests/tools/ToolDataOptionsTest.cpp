@@ -193,7 +193,8 @@ TEST(ToolDataOptions, ATableWithoutRowidIsReadInItsKeysOrder)
             printed += line.mid(3, line.indexOf("^FS") - 3) + '\n';
     EXPECT_EQ(printed, stored);
     // Every table of the file is a data set, on its first record.
-    r = runTool(QStringLiteral("vd-prepare"), {templ, "--db", db, "--eval", "<Items.\"Name\">", "--eval", "<Plain.\"Label\">"});
+    r = runTool(QStringLiteral("vd-prepare"),
+                {templ, "--db", db, "--eval", "<Items.\"Name\">", "--eval", "<Plain.\"Label\">"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QByteArray("C1\nfirst\n"));
 }

@@ -95,8 +95,8 @@ TEST(NamesThatAreNoUtf8, AreReadAndWrittenAsGiven)
         EXPECT_EQ(r.out, QByteArray("first\n"));
         // Named from inside the folder: the names as given, the folder the
         // one the tool starts in.
-        r = runToolBytes(QStringLiteral("vd-prepare"), {"t\xff.vd3", "--db", "w\xff.sqlite", "--eval", "<Items.\"Name\">"},
-                         env, f.folder);
+        r = runToolBytes(QStringLiteral("vd-prepare"),
+                         {"t\xff.vd3", "--db", "w\xff.sqlite", "--eval", "<Items.\"Name\">"}, env, f.folder);
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QByteArray("first\n"));
         // Each output under its own name, and nothing of another name.

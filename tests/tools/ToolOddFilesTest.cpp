@@ -129,8 +129,9 @@ void expectRefused(const Row &row, const std::function<QStringList(const QString
     const ToolRun r = runPrepared(p, QString::fromLatin1(row.tool), args(odd, out), kWatchdogMs);
     ASSERT_NE(r.rc, -1) << "still running after " << kWatchdogMs / 1000 << " s: it waits on " << row.kind.name;
     EXPECT_EQ(r.rc, 1) << r.err.toStdString();
-    const QString says = QString::fromLatin1(row.tool) + QStringLiteral(": ") +
-                         QString::fromLatin1(row.says).replace(QLatin1String("%1"), odd).replace(QLatin1String("%2"), templ);
+    const QString says =
+        QString::fromLatin1(row.tool) + QStringLiteral(": ") +
+        QString::fromLatin1(row.says).replace(QLatin1String("%1"), odd).replace(QLatin1String("%2"), templ);
     EXPECT_TRUE(r.err.startsWith(says)) << "expected: " << says.toStdString() << "\ngot: " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(odd)) << "the odd file is not named: " << r.err.toStdString();
     EXPECT_EQ(entriesOf(dir.path()), before) << "something was written";

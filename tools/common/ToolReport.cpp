@@ -123,7 +123,8 @@ int RefuseOutputOverReport(TvdxReport &report)
     const QList<TInputFile> inputs = vdxReportInputFiles(report);
     for (const TInputFile &in : inputs)
         if (const QString kind = vdOddFileKind(in.file); !kind.isEmpty())
-            return Fail(QStringLiteral("cannot load %1: its %2 %3 is %4").arg(report.FileName(), in.role, in.file, kind));
+            return Fail(
+                QStringLiteral("cannot load %1: its %2 %3 is %4").arg(report.FileName(), in.role, in.file, kind));
     return RefuseOutputOverMoreInputs(inputs);
 }
 
@@ -264,7 +265,8 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
                                  tables.isEmpty() ? QStringLiteral("none") : tables.join(QStringLiteral(", ")));
                 return false;
             }
-            sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoted(b.source), orders.value(b.source.toLower()));
+            sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                      .arg(quoted(b.source), orders.value(b.source.toLower()));
         }
         TvdxSqlDataSet &q = add(b.name, databaseFile, sql);
         if (b.source != b.name || isQuery(b.source)) {
