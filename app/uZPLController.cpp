@@ -1,5 +1,6 @@
 #include "app/uZPLController.h"
 #include "app/uScriptRunner.h"
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/ReadFiles.h"
 #include "platform/UiProvider.h"
@@ -53,9 +54,10 @@ QString extensionOf(const QString &path)
 
 QString decodeZplFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    // A FIFO or a device chosen is named, not waited on or read without end.
+    QFile f;
+    if (const QString why = vdOpenForReading(f, path); !why.isEmpty())
+        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), why));
     if (f.size() > kMaxZplFile)
         throw Exception(QStringLiteral("%1 is too large for the ZPL text (%2 bytes)")
                             .arg(QDir::toNativeSeparators(path)).arg(f.size()));
@@ -74,9 +76,9 @@ QString decodeZplFile(const QString &path)
 // within the first kilobyte.
 void checkPdfFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    QFile f;
+    if (const QString why = vdOpenForReading(f, path); !why.isEmpty())
+        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), why));
     if (!f.read(1024).contains("%PDF-"))
         throw Exception(QStringLiteral("%1 is not a PDF file; please select a PDF.").arg(QDir::toNativeSeparators(path)));
 }

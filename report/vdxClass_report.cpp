@@ -3,6 +3,7 @@
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "report/vdxClassRTTI.h"
@@ -799,7 +800,7 @@ bool TvdxReport::LoadFromFile(const QString &fileName, bool exceptionIfNotFound)
     Clear();
     if (!own)
         m_fileName.clear();
-    const bool exists = QFileInfo(fileName).isFile();
+    const bool exists = vdIsRegularFile(fileName);
     if (!exists && !exceptionIfNotFound)
         return false;
     TvdxIOTransportFile transport(nullptr, true);

@@ -4,6 +4,7 @@
 
 #include "core/vdResources.h"
 #include "platform/Exception.h"
+#include "platform/FileNames.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_io.h"
@@ -271,15 +272,8 @@ double filesNowDays()
 // Why a file cannot be read at all, in the system's words; empty when it can.
 QString filesUnreadable(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return qt_error_string(ENOENT);
-    if (info.isDir())
-        return qt_error_string(EISDIR);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
-    return QString();
+    QFile f;
+    return vdOpenForReading(f, path);
 }
 
 // Why a template did not open: a file that cannot be read says that alone.

@@ -1,6 +1,7 @@
 // Small helpers shared by the test executables.
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -30,6 +31,12 @@ QByteArray withoutSaveTime(const QByteArray &xml);
 // Feeds an SQL script to the sqlite3 shell on a database file (made when
 // missing): fixtures are built by the real tool, not by the code under test.
 bool runSqlite(const QString &file, const QByteArray &script);
+
+// The names in a folder as the system keeps them (bytes that Qt's own file
+// names could not carry), sorted; "." and ".." left out.
+QList<QByteArray> namesIn(const QByteArray &folder);
+// Removes a folder of plain files by such names.
+void removeFolder(const QByteArray &folder);
 
 // A loopback TCP port nothing listens on at the moment (0 when none was had).
 int freeLoopbackPort();

@@ -9,7 +9,8 @@
 // --attach-xml attaches an invoice XML file (to PDF/A-3 files only); with
 // --pdf alone the pages go into the file while the report is prepared. With
 // --db each table of FILE is a data set named like the table, its rows in
-// rowid order; --dataset binds the data sets the template names.
+// rowid order (a table WITHOUT ROWID in its primary key's); --dataset binds
+// the data sets the template names.
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
