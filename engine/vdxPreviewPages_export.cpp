@@ -328,6 +328,16 @@ void TvdxPreviewPages::runPages(TvdxCustomExportFilter *filter, QSet<int> &pageN
         }
         throw;
     }
+    if (stopped) {
+        // Stopped half way: a cut report too, and the stop is all there is
+        // to say (a filter may refuse to finish what it dropped).
+        filter->Abandon();
+        try {
+            end();
+        } catch (const Exception &) {
+        }
+        return;
+    }
     end();
 }
 
@@ -717,15 +727,20 @@ bool TvdxPreviewPages::EndStreamedExport(bool refused)
     FLastBuilt.reset();
     FStoredAttributes.clear();
     TvdxExportEnd end = stream.end;
-    // A failed output is a cut report, whether preparing went on or not.
-    if (end == eeFailed)
+    // A failed or stopped output (the export stopped, or the run that feeds
+    // it) is a cut report, whether preparing went on or not; a filter's
+    // refusal to finish what it dropped after a stop is the stop itself.
+    const bool stopped = end == eeStopped || (end == eeNone && FReport && FReport->Terminated());
+    if (end == eeFailed || stopped)
         filter->Abandon();
     try {
         progressStop(FReport, filter);
         filter->DoFinish();
     } catch (const Exception &e) {
-        // After a stop too: the filter refusing to finish says why.
-        if (end != eeFailed) {
+        if (stopped) {
+            end = eeStopped;
+        } else if (end != eeFailed) {
+            // The filter refusing to finish says why.
             end = eeFailed;
             if (FReport)
                 FReport->AddError(e.message());
