@@ -201,6 +201,11 @@ qsizetype zplSpoolLabels(QIODevice &spool)
 
 } // namespace
 
+QString vdPdfWrittenStatusText(const QString &pdfPath)
+{
+    return QStringLiteral("PDF written to %1").arg(QDir::toNativeSeparators(QFileInfo(pdfPath).absoluteFilePath()));
+}
+
 QString vdPrintedStatusText(const QString &zplText, const QString &queue)
 {
     return zplPrintedStatus(zplText.count(QLatin1String("^XZ"), Qt::CaseInsensitive), queue);
@@ -230,6 +235,11 @@ void TZplController::guarded(const std::function<void()> &command)
         command();
     } catch (const EWindowNotAvailable &e) {
         vdUiProvider().MessageBox(e.message(), QStringLiteral("Vendari"), MB_OK | MB_ICONINFORMATION);
+    } catch (const EJobStopped &e) {
+        // Said as before, and kept in the status line after the box is gone.
+        if (m_c.Status)
+            m_c.Status->showMessage(e.message());
+        ShowError(e.message());
     } catch (const EZplNothingToPrint &e) {
         // Nothing broke: the status line tells, the ZPL box keeps its text.
         if (m_c.Status)
@@ -349,6 +359,9 @@ void TZplController::doSelectReport()
     const QString before = m_reportFileName;
     const QString beforePdf = m_pdfExportPath;
     selectReportFile(path);
+    // What the status line said belongs to the report chosen before.
+    if (m_c.Status)
+        m_c.Status->clearMessage();
     if (QFileInfo::exists(m_pdfExportPath) &&
         vdUiProvider().MessageBox(QStringLiteral("%1 already exists. Do you want to replace it?")
                                       .arg(QDir::toNativeSeparators(m_pdfExportPath)),
@@ -365,6 +378,8 @@ void TZplController::doSelectReport()
         m_pdfExportPath = beforePdf;
         throw;
     }
+    if (m_c.Status)
+        m_c.Status->showMessage(vdPdfWrittenStatusText(m_pdfExportPath));
 }
 
 void TZplController::DesignRClick()
@@ -656,6 +671,8 @@ void TZplController::Button3Click()
         refuseOverInput(reportPdf, inputs.mid(1));
         refuseOverInput(output, inputs);
         QDir().mkpath(QFileInfo(reportPdf).absolutePath());
+        if (m_c.Status)
+            m_c.Status->clearMessage();
         m_env.Reports->ExportOwnReportToPDF(reportPdf);
         const TvdReadFilesScope reading(inputs);
         const TScriptRunResult r = vdRunScriptInto(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript,

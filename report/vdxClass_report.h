@@ -514,6 +514,9 @@ private:
     bool m_progressWhilePreparing = false;
     // m_progress is the whole preparation's window (ProgressWhilePreparing).
     bool m_runProgress = false;
+    // m_progress shows an export: a run that feeds it pages (a streamed
+    // export) shares the window, which the export closes when it ends.
+    bool m_exportProgress = false;
     // Passes of a script's loops asked to stop, counted while a window can stop them.
     quint32 m_stopPolls = 0;
     // Since the export's progress started: its message then shows the rate.

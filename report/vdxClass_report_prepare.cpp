@@ -286,7 +286,11 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                         message = Format(prepareRes("prRunning", "Preparing page %d"), {Variant(1)});
                     } catch (const Exception &) {
                     }
-                    r->showProgressWindow(message);
+                    // A streamed export's window already stands for the job.
+                    if (r->m_exportProgress && r->m_progress)
+                        r->m_progress->SetMessage(message);
+                    else
+                        r->showProgressWindow(message);
                     r->m_runProgress = true;
                 }
                 ~RunProgress()
@@ -296,6 +300,8 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                     // A Stop that came after the run last looked still stops it.
                     if (r->m_progress && r->m_progress->Terminated() && !r->m_terminated)
                         r->SetTerminated(true);
+                    if (r->m_exportProgress)
+                        return;
                     r->closeProgressWindow();
                     // The window it blocked is the active one again.
                     QCoreApplication::processEvents();
@@ -521,6 +527,7 @@ void TvdxReport::showProgressWindow(const QString &message)
 
 void TvdxReport::closeProgressWindow()
 {
+    m_exportProgress = false;
     delete m_progress.data();
 }
 
@@ -544,9 +551,13 @@ void TvdxReport::InternalOnProgressStart(TvdxProgressType progressType)
         m_exportClock.start();
     if (m_engineOptions->EnableThreadSafe())
         return;
-    // The whole preparation's window stays what it is.
-    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress))
-        showProgressWindow();
+    // The whole preparation's window stays what it is, and shows an export
+    // made within the run too.
+    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress)) {
+        if (!(progressType == ptExporting && m_runProgress && m_progress))
+            showProgressWindow();
+        m_exportProgress = progressType == ptExporting;
+    }
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStart(this, progressType, 0);
     QCoreApplication::processEvents();
@@ -560,11 +571,15 @@ void TvdxReport::InternalOnProgress(TvdxProgressType progressType, int progress)
     if (m_engineOptions->EnableThreadSafe())
         return;
     if (progressWindowFor(progressType) && m_progress) {
-        QString message = progressText(this, progressType, progress);
-        // Long label runs: how fast the pages go out, once that means something.
-        if (progressType == ptExporting && m_exportClock.isValid() && m_exportClock.elapsed() >= 1000)
-            message += QStringLiteral(" (%1 pages/s)").arg(qint64(progress * 1000.0 / m_exportClock.elapsed()));
-        m_progress->SetMessage(message);
+        // While the window shows an export, the pages written are the job's
+        // progress, not the pages the run feeding it made.
+        if (!(progressType == ptRunning && m_exportProgress)) {
+            QString message = progressText(this, progressType, progress);
+            // Long label runs: how fast the pages go out, once that means something.
+            if (progressType == ptExporting && m_exportClock.isValid() && m_exportClock.elapsed() >= 1000)
+                message += QStringLiteral(" (%1 pages/s)").arg(qint64(progress * 1000.0 / m_exportClock.elapsed()));
+            m_progress->SetMessage(message);
+        }
         if (m_progress->Terminated())
             SetTerminated(true);
     }
@@ -579,8 +594,13 @@ void TvdxReport::InternalOnProgressStop(TvdxProgressType progressType)
         OnProgressStop(this, progressType, 0);
     if (m_engineOptions->EnableThreadSafe())
         return;
-    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress))
-        closeProgressWindow();
+    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress)) {
+        // An export made within the run gives the run its window back.
+        if (progressType == ptExporting && m_runProgress)
+            m_exportProgress = false;
+        else
+            closeProgressWindow();
+    }
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStop(this, progressType, 0);
     QCoreApplication::processEvents();

@@ -1,7 +1,9 @@
 // Small helpers shared by the test executables.
 #pragma once
 #include <QByteArray>
+#include <QEvent>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -53,6 +55,18 @@ inline QString words(qsizetype chars)
         text += QStringLiteral("label%1 ribbon ").arg(i % 97);
     return text;
 }
+
+// Counts the paints of the widgets it filters the events of.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 // A fresh temporary folder, removed when the object goes.
 class TempDir {

@@ -402,8 +402,12 @@ int main(int argc, char **argv)
         pdf.SetPageNumbers(pagesList);
         // A failure of the file (a signature that could not be made, a
         // picture that did not draw) keeps it from being written.
-        if (!report.PreviewPages()->Export(&pdf))
+        if (!report.PreviewPages()->Export(&pdf)) {
+            // Stopped half way: the export dropped the file, the old one stays.
+            if (vdInterruptRequested())
+                vdtool::Stopped(stopLine());
             return vdtool::Fail(pdfFailure(report));
+        }
         // Written as asked, with what readers will say of it.
         for (const QString &warning : pdf.Warnings())
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);
