@@ -451,6 +451,12 @@ private:
     void dropAncestor();
     void adjustParentReportPath(const QString &target);
     void setAncestorFlags(bool value);
+    // The running report's object of the same name as one of this report's
+    // own (an ancestor's), else that object itself.
+    TvdxComponent *runningCopy(TvdxComponent *own, TvdxReport *active) const;
+    // After the template snapshot is read back: every script of the chain
+    // names the report's new objects.
+    void rebindScriptObjects();
 
     QString m_curObject;
     TvdxDataSet *m_dataSet = nullptr;
@@ -501,6 +507,9 @@ private:
     std::unique_ptr<TvdxDelayedCommandManager> m_delayedCommands;
     std::unique_ptr<QTimer> m_timer;
     TovScript *m_saveParentScript = nullptr;
+    // The error line of the last PrepareScript when an ancestor's script
+    // failed to compile (empty otherwise).
+    QString m_ancestorScriptFault;
     bool m_preparing = false;
     bool m_isScriptObjectsAdded = false;
     // Variables whose expression text is being evaluated (cycle guard).

@@ -577,15 +577,21 @@ TEST(InheritTest, AncestorScriptSeesUserFunctionsAndReportsItsErrors)
     ASSERT_TRUE(child.PrepareReport(true)) << child.Errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(child.Variables()->GetVariable(QStringLiteral("t")).toInt(), 42);
 
+    // Named as the template whose script failed, and where, also two levels up.
     writeBaseScript(QStringLiteral("begin\n  x := ;\nend."));
-    TvdxReport broken;
-    broken.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-    broken.SetFileName(dir.file(QStringLiteral("child.vd3")));
-    broken.SetParentReport(QStringLiteral("base.vd3"));
-    EXPECT_FALSE(broken.PrepareReport(true));
-    ASSERT_FALSE(broken.Errors().isEmpty());
-    EXPECT_TRUE(broken.Errors().first().startsWith(QStringLiteral("Script error at Parent report: base.vd3 Line: 2:")))
-        << broken.Errors().first().toStdString();
+    ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\"/>\n"));
+    for (const char *parent : {"base.vd3", "parent.vd3"}) {
+        SCOPED_TRACE(parent);
+        TvdxReport broken;
+        broken.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        broken.SetFileName(dir.file(QStringLiteral("child.vd3")));
+        broken.SetParentReport(QString::fromLatin1(parent));
+        EXPECT_FALSE(broken.PrepareReport(true));
+        ASSERT_EQ(broken.Errors().size(), 1) << broken.Errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(broken.Errors().first().startsWith(QStringLiteral("Script error at Parent report: base.vd3 Line: 2:")))
+            << broken.Errors().first().toStdString();
+    }
 }
 
 } // namespace
