@@ -11,6 +11,7 @@
 #include "report/vdxClass_report.h"
 #include "report/vdxClass_styles.h"
 #include "report/vdxClass_view.h"
+#include "report/vdxFileKind.h"
 #include "report/vdxInheritError.h"
 #include "script/ov_iinterpreter.h"
 
@@ -119,7 +120,9 @@ CommentMarks commentMarks(const QString &language)
 }
 
 // A relative name is looked for beside the report's file, then in the
-// application folder.
+// application folder. Where neither holds a template, the place it names
+// is the first that holds anything (to say what is there instead), else
+// the one beside the report.
 QString ancestorPath(const QString &value, const QString &fileName, const QString &appFolder)
 {
     const QString path = slashes(value);
@@ -128,7 +131,23 @@ QString ancestorPath(const QString &value, const QString &fileName, const QStrin
     QString joined = joinPath(folderOf(fileName), path);
     if (joined.size() >= 260)
         joined = QDir::cleanPath(joined);
-    return QFileInfo(joined).isFile() ? joined : joinPath(appFolder, path);
+    const QString inApp = joinPath(appFolder, path);
+    for (const QString &at : {joined, inApp})
+        if (QFileInfo(at).isFile())
+            return at;
+    return !QFileInfo::exists(joined) && QFileInfo::exists(inApp) ? inApp : joined;
+}
+
+// Why the ancestor at path cannot be read, in the words of the report's
+// errors; empty when it is a file to read. Nothing is opened: a FIFO would
+// wait for a writer.
+QString ancestorFault(const QString &value, const QString &path)
+{
+    if (QFileInfo(path).isFile())
+        return QString();
+    if (const QString kind = vdxNotRegularFileKind(path); !kind.isEmpty())
+        return QStringLiteral("Ancestor report \"%1\" is %2, not a template file").arg(value, kind);
+    return QStringLiteral("Ancestor report \"%1\" not found").arg(value);
 }
 
 bool isPage(const TvdxComponent *c) { return qobject_cast<const TvdxPage *>(c) != nullptr; }
@@ -212,9 +231,10 @@ void TvdxReport::loadAncestor(const QString &value)
         AddTemplateFault(QStringLiteral("%1 (%2)").arg(line, chain()));
         return;
     }
-    const bool missing = !OnLoadTemplate && !QFileInfo(path).isFile();
+    const QString unreadable = OnLoadTemplate ? QString() : ancestorFault(value, path);
+    const bool missing = !unreadable.isEmpty();
     if (missing)
-        AddTemplateFault(QStringLiteral("Ancestor report \"%1\" not found (%2)").arg(value, chain()));
+        AddTemplateFault(QStringLiteral("%1 (%2)").arg(unreadable, chain()));
     {
         ChainEntry entry(m_ancestorChain, {m_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
         // What the ancestors' loads find stays in the errors, said once by
@@ -228,14 +248,16 @@ void TvdxReport::loadAncestor(const QString &value)
             LoadFromFile(path);
     }
     if (missing)
-        AddError(QStringLiteral("Ancestor report \"%1\" not found").arg(value));
+        AddError(unreadable);
     if (wasLoading)
         SetState(csLoading);
 
-    // The hidden copy of the ancestor, made from what was just read.
+    // The hidden copy of the ancestor, made from what was just read. One
+    // that could not be read is named by the place it was looked for, not
+    // by the report's own file: a save of the report is no save over it.
     auto ancestor = std::make_unique<TvdxReport>();
     ancestor->EngineOptions()->AssignThreadProps(m_engineOptions.get());
-    ancestor->m_fileName = m_fileName;
+    ancestor->m_fileName = missing ? path : m_fileName;
     ancestor->OnLoadTemplate = OnLoadTemplate;
     // An ancestor of the ancestor goes to the new ancestor report; the
     // script gets back the parent program it had before.
@@ -456,10 +478,12 @@ bool TvdxReport::InheritFromTemplate(const QString &templName, TvdxInheriteMode 
     if (!m_fileName.isEmpty() && QDir::isAbsolutePath(relative))
         relative = QDir(QFileInfo(slashes(m_fileName)).absolutePath()).relativeFilePath(relative);
     // A template that is not there would make the report its own ancestor.
-    if (!OnLoadTemplate && !QFileInfo(ancestorPath(relative, m_fileName, GetApplicationFolder())).isFile()) {
-        AddError(QStringLiteral("Ancestor report \"%1\" not found").arg(templName));
-        return false;
-    }
+    if (!OnLoadTemplate)
+        if (const QString fault = ancestorFault(templName, ancestorPath(relative, m_fileName, GetApplicationFolder()));
+            !fault.isEmpty()) {
+            AddError(fault);
+            return false;
+        }
 
     auto copy = std::make_unique<TvdxReport>();
     // Named like the report, so an ancestor it already has is found.

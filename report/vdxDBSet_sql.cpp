@@ -1,5 +1,6 @@
 // The query side of database data sets: SQLite files through Qt Sql.
 #include "report/vdxDBSet.h"
+#include "report/vdxFileKind.h"
 #include "report/vdxSqliteRows.h"
 #include "report/vdxSqliteWholePages.h"
 
@@ -19,7 +20,6 @@
 #include <QTimeZone>
 #include <cmath>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -234,20 +234,10 @@ void TvdxSqlDataSet::checkFile() const
     const QFileInfo fi(m_file);
     if (!fi.exists())
         fail(QStringLiteral("Database file not found: %1"), QString());
-    if (fi.isDir())
-        fail(QStringLiteral("Not an SQLite database: %1"), QStringLiteral("a folder"));
     // A FIFO would have SQLite wait for a writer for good, and a device give
     // what it gives (zeros, nothing) as pages.
-    if (!fi.isFile()) {
-        struct stat st {};
-        const QByteArray path = QFile::encodeName(m_file);
-        const bool known = ::stat(path.constData(), &st) == 0;
-        fail(QStringLiteral("Not an SQLite database: %1"),
-             known && S_ISFIFO(st.st_mode)                          ? QStringLiteral("a FIFO")
-             : known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? QStringLiteral("a device")
-             : known && S_ISSOCK(st.st_mode)                         ? QStringLiteral("a socket")
-                                                                    : QStringLiteral("no regular file"));
-    }
+    if (const QString kind = vdxNotRegularFileKind(m_file); !kind.isEmpty())
+        fail(QStringLiteral("Not an SQLite database: %1"), kind);
     // The file's bytes are SQLite's to read (a foreign file is named by its
     // answer): a file opened and closed here would drop the locks that every
     // connection of this process holds on it, POSIX locks being the

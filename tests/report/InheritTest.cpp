@@ -5,6 +5,7 @@
 #include "core/vdxVariables.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxInheritError.h"
 #include "script/ov_iinterpreter.h"
@@ -19,7 +20,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -274,6 +280,55 @@ TEST(InheritTest, MissingAncestorAndCyclesEndWithAnErrorLine)
             cycle = cycle || e.startsWith(QLatin1String("Circular inheritance"));
         EXPECT_TRUE(cycle) << file << ": " << r.Errors().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// An ancestor that is there but no file to read is named as what it is,
+// and nothing waits for a FIFO's writer; a missing one is not found. The
+// hidden ancestor is named by the place it was looked for.
+TEST(InheritTest, AnAncestorThatIsNoFileIsNamedAsWhatItIs)
+{
+    Silent silent;
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("fifo.vd3"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.vd3")));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(dir.file(QStringLiteral("socket.vd3")));
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    const struct {
+        QString name;
+        const char *says;
+    } cases[] = {
+        {QStringLiteral("fifo.vd3"), "is a FIFO, not a template file"},
+        {QStringLiteral("folder.vd3"), "is a folder, not a template file"},
+        {QStringLiteral("socket.vd3"), "is a socket, not a template file"},
+        {QStringLiteral("/dev/null"), "is a device, not a template file"},
+        {QStringLiteral("nowhere.vd3"), "not found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString line = QStringLiteral("Ancestor report \"%1\" %2").arg(c.name, QString::fromLatin1(c.says));
+        TvdxReport child;
+        child.SetFileName(dir.file(QStringLiteral("child.vd3")));
+        child.SetParentReport(c.name);
+        EXPECT_TRUE(child.Errors().contains(line)) << child.Errors().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(child.TemplateFaults().size(), 1);
+        EXPECT_TRUE(child.IsTemplateFault(line)) << child.TemplateFaults().first().toStdString();
+        EXPECT_EQ(child.ParentReport(), c.name);
+        ASSERT_TRUE(child.ParentReportObject());
+        EXPECT_EQ(child.ParentReportObject()->FileName().toStdString(),
+                  (c.name.startsWith(u'/') ? c.name : dir.file(c.name)).toStdString());
+
+        TvdxReport other;
+        other.SetFileName(dir.file(QStringLiteral("other.vd3")));
+        EXPECT_FALSE(other.InheritFromTemplate(c.name, TvdxReport::imDelete));
+        EXPECT_TRUE(other.Errors().contains(line)) << other.Errors().join(QLatin1Char('\n')).toStdString();
+    }
+    ::close(sock);
 }
 
 TEST(InheritTest, InheritingFromItsOwnFileAnswersFalse)
