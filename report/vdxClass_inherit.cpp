@@ -13,6 +13,7 @@
 #include "report/vdxClass_view.h"
 #include "report/vdxFileKind.h"
 #include "report/vdxInheritError.h"
+#include "report/vdxTemplateAsRead.h"
 #include "script/ov_iinterpreter.h"
 
 #include <QDir>
@@ -191,6 +192,8 @@ void TvdxReport::dropAncestor() { detachAncestor().reset(); }
 void TvdxReport::SetParentReport(const QString &value)
 {
     dropAncestor();
+    m_asRead.reset();
+    m_ancestorUnread = false;
     m_parentReport = value;
     if (value.isEmpty()) {
         setAncestorFlags(false);
@@ -219,6 +222,7 @@ void TvdxReport::loadAncestor(const QString &value)
         return (names << displayName(key)).join(QStringLiteral(" → "));
     };
     if (key == ownKey || m_ancestorChain.contains(key)) {
+        m_ancestorUnread = true;
         const QString fault = QStringLiteral("Circular inheritance: %1").arg(chain());
         AddError(fault);
         AddTemplateFault(fault);
@@ -226,6 +230,7 @@ void TvdxReport::loadAncestor(const QString &value)
     }
     // The chain holds the report's own file and the ancestors loading.
     if (m_ancestorChain.size() > kMaxInheritDepth) {
+        m_ancestorUnread = true;
         const QString line = QStringLiteral("Ancestor reports nested deeper than %1 levels: %2").arg(kMaxInheritDepth).arg(value);
         AddError(line);
         AddTemplateFault(QStringLiteral("%1 (%2)").arg(line, chain()));
@@ -233,8 +238,10 @@ void TvdxReport::loadAncestor(const QString &value)
     }
     const QString unreadable = OnLoadTemplate ? QString() : ancestorFault(value, path);
     const bool missing = !unreadable.isEmpty();
-    if (missing)
+    if (missing) {
+        m_ancestorUnread = true;
         AddTemplateFault(QStringLiteral("%1 (%2)").arg(unreadable, chain()));
+    }
     {
         ChainEntry entry(m_ancestorChain, {m_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
         // What the ancestors' loads find stays in the errors, said once by

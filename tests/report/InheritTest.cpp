@@ -12,6 +12,7 @@
 #include "tests/common/NestedPasswordUi.h"
 #include "tests/common/TestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -329,6 +330,93 @@ TEST(InheritTest, AnAncestorThatIsNoFileIsNamedAsWhatItIs)
         EXPECT_TRUE(other.Errors().contains(line)) << other.Errors().join(QLatin1Char('\n')).toStdString();
     }
     ::close(sock);
+}
+
+// A child read while an ancestor of its chain cannot be read saves what its
+// file holds (its changes to the ancestor's objects, what it adds inside
+// them, its ParentReport), with what was changed since, over its own file;
+// once the ancestor is back it reads as before with the changes, none of
+// the ancestor's values pinned down by the save.
+TEST(InheritTest, AChildWhoseAncestorCannotBeReadSavesWhatItsFileHolds)
+{
+    Silent silent;
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const QByteArray base =
+        head + "<TvdxReport><TvdxReportPage Name=\"Page1\" PaperWidth=\"50\" PaperHeight=\"30\" PaperSize=\"256\">"
+               "<TvdxMasterData Name=\"MasterData1\" Height=\"113\" Width=\"188\">"
+               "<TvdxMemoView Name=\"Label\" Left=\"4\" Top=\"4\" Width=\"40\" Height=\"15\" Text=\"Seria:\"/>"
+               "</TvdxMasterData></TvdxReportPage></TvdxReport>\n";
+    const QByteArray own = "<TvdxMemoView Name=\"Own\" Left=\"4\" Top=\"90\" Width=\"150\" Height=\"16\" Text=\"Child note\"/>";
+    const struct {
+        const char *name;
+        QByteArray child;
+        bool twoLevels; // child → parent.vd3 → base.vd3, base missing
+        const char *label;
+    } cases[] = {
+        {"objects named by class",
+         head + "<TvdxReport ParentReport=\"base.vd3\"><TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">" +
+             own + "</TvdxMasterData></TvdxReportPage></TvdxReport>\n",
+         false, "Seria:"},
+        {"inherited elements as the designer writes them",
+         head + "<inherited ParentReport=\"base.vd3\"><inherited Name=\"Page1\"><inherited Name=\"MasterData1\">"
+                "<inherited Name=\"Label\" Text=\"Series:\"/>" + own + "</inherited></inherited></inherited>\n",
+         false, "Series:"},
+        {"two levels up",
+         head + "<inherited ParentReport=\"parent.vd3\"><inherited Name=\"Page1\"><inherited Name=\"MasterData1\">"
+                "<inherited Name=\"Label\" Text=\"Series:\"/>" + own + "</inherited></inherited></inherited>\n",
+         true, "Series:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString child = dir.file(QStringLiteral("child.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(child, c.child));
+        if (c.twoLevels)
+            ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                                          head + "<TvdxReport ParentReport=\"base.vd3\"/>\n"));
+        {
+            TvdxReport r;
+            r.SetSilentMode(TvdxEngineOptions::simSilent);
+            ASSERT_TRUE(r.LoadFromFile(child));
+            EXPECT_TRUE(r.Errors().contains(QStringLiteral("Ancestor report \"base.vd3\" not found")))
+                << r.Errors().join(QLatin1Char('\n')).toStdString();
+            // Changed meanwhile: the script, a page with a memo added.
+            r.SetScriptText({QStringLiteral("begin"), QStringLiteral("  Set('x', 1);"), QStringLiteral("end.")});
+            TvdxReportPage *extra = addPage(r, QStringLiteral("Extra"));
+            auto *added = new TvdxMemoView(&r);
+            added->SetParent(extra);
+            added->SetName(QStringLiteral("Added"));
+            added->SetText(QStringLiteral("Added note"));
+            EXPECT_NO_THROW(r.SaveToFile(child));
+            // A write that does not take the whole text is no save.
+            QBuffer refusing;
+            refusing.open(QIODevice::ReadOnly);
+            EXPECT_THROW(r.SaveToStream(refusing, true, false, false), Exception);
+        }
+        const QByteArray saved = fileText(child);
+        EXPECT_TRUE(saved.contains(c.twoLevels ? "ParentReport=\"parent.vd3\"" : "ParentReport=\"base.vd3\""))
+            << saved.toStdString();
+
+        ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("base.vd3")), base));
+        TvdxReport again;
+        again.SetSilentMode(TvdxEngineOptions::simSilent);
+        ASSERT_TRUE(again.LoadFromFile(child));
+        EXPECT_TRUE(again.Errors().isEmpty()) << again.Errors().join(QLatin1Char('\n')).toStdString() << "\n"
+                                              << saved.toStdString();
+        auto *page = qobject_cast<TvdxReportPage *>(again.FindObject(QStringLiteral("Page1")));
+        auto *band = qobject_cast<TvdxComponent *>(again.FindObject(QStringLiteral("MasterData1")));
+        auto *label = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("Label")));
+        auto *ownMemo = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("Own")));
+        auto *addedMemo = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("Added")));
+        ASSERT_TRUE(page && band && label && ownMemo && addedMemo) << saved.toStdString();
+        EXPECT_DOUBLE_EQ(double(page->PaperWidth()), 50) << saved.toStdString();
+        EXPECT_DOUBLE_EQ(double(band->Height()), 113) << saved.toStdString();
+        EXPECT_EQ(label->Text().trimmed(), QString::fromLatin1(c.label));
+        EXPECT_EQ(ownMemo->Text().trimmed(), QStringLiteral("Child note"));
+        EXPECT_EQ(ownMemo->Parent(), band);
+        EXPECT_EQ(addedMemo->Text().trimmed(), QStringLiteral("Added note"));
+        EXPECT_EQ(again.ScriptText().join(u'|'), QStringLiteral("begin|  Set('x', 1);|end."));
+    }
 }
 
 TEST(InheritTest, InheritingFromItsOwnFileAnswersFalse)
