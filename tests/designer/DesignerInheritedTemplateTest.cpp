@@ -23,6 +23,9 @@
 #include "report/vdxClass_report.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QWindow>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <memory>
@@ -105,6 +108,34 @@ protected:
         EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
     }
 
+    // Ctrl+S on a design marked changed, typed where the keys go in the
+    // window: whether the save wrote.
+    bool save(Window &w)
+    {
+        w.form->ObjectModified(w.form.get());
+        bool written = false;
+        const QMetaObject::Connection saved =
+            QObject::connect(w.form.get(), &TvdxDesignerForm::designSaved, [&written](bool ok) { written = ok; });
+        w.form->activateWindow();
+        QApplication::processEvents();
+        QWindow *keys = QGuiApplication::focusWindow();
+        EXPECT_EQ(keys, w.form->windowHandle()) << "the window has not the keyboard";
+        if (keys)
+            QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        QObject::disconnect(saved);
+        return written;
+    }
+
+    QStringList said() const
+    {
+        QStringList texts;
+        for (const auto &p : ui.Prompts())
+            if (p.kind == QLatin1String("MessageBox") || p.kind == QLatin1String("MessageDlg"))
+                texts << p.text;
+        return texts;
+    }
+
     vdtest::TempDir dir;
     QString child;
     vdtool::TDataSets data;
@@ -146,6 +177,54 @@ TEST_F(DesignerInheritedTemplate, AnOpenBegunWhileAnotherWindowsOpenWaitsForTheP
     expectTheChildsLabels(waiting);
     EXPECT_EQ(passwords.asked, 2) << "once for each open";
 }
+
+// With the parent gone, the window opens the child and says so, and Ctrl+S
+// writes the child over its own file as that holds it (its ParentReport, its
+// text, what it says of the objects it inherits), refusing nothing; once the
+// parent is back, File > Open previews the sample's labels with the child's
+// text as before. The same for a child the window wrote itself.
+class DesignerInheritedTemplateSave : public DesignerInheritedTemplate, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DesignerInheritedTemplateSave, AChildWhoseParentIsMissingSavesItsOwnContentOverItsFile)
+{
+    if (GetParam()) {
+        Window w(data.Owner());
+        ASSERT_NO_FATAL_FAILURE(openAsTheCommandLine(w));
+        ASSERT_TRUE(save(w));
+        ASSERT_TRUE(vdtest::readFile(child).contains("<inherited")) << vdtest::readFile(child).toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("parent.vd3"))));
+    {
+        Window w(data.Owner());
+        ui.ClearPrompts();
+        ASSERT_NO_FATAL_FAILURE(openAsTheCommandLine(w));
+        EXPECT_TRUE(said().join(u'\n').contains(QStringLiteral("Ancestor report \"parent.vd3\" not found")))
+            << said().join(u'\n').toStdString();
+        ui.ClearPrompts();
+        EXPECT_TRUE(save(w));
+        EXPECT_TRUE(said().isEmpty()) << said().join(u'\n').toStdString();
+    }
+    const QByteArray saved = vdtest::readFile(child);
+    EXPECT_TRUE(saved.contains("ParentReport=\"parent.vd3\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Child note")) << saved.toStdString();
+
+    ASSERT_TRUE(vdtest::writeInheritedParent(dir));
+    Window w(data.Owner());
+    ui.ClearPrompts();
+    ASSERT_NO_FATAL_FAILURE(openByMenu(w));
+    // The sample's paper and band, not values the save pinned down.
+    auto *page = qobject_cast<TvdxReportPage *>(w.report.FindObject(QStringLiteral("Page1")));
+    auto *band = qobject_cast<TvdxComponent *>(w.report.FindObject(QStringLiteral("MasterData1")));
+    ASSERT_TRUE(page && band);
+    EXPECT_DOUBLE_EQ(double(page->PaperWidth()), 50) << saved.toStdString();
+    EXPECT_NEAR(double(band->Height()), 113.3859, 1e-3) << saved.toStdString();
+    expectTheChildsLabels(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, DesignerInheritedTemplateSave, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "WrittenByTheWindow" : "WrittenByHand");
+                         });
 
 } // namespace
 #endif
