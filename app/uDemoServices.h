@@ -17,6 +17,9 @@ VD_DECLARE_EXCEPTION(EReportLoadError, Exception)
 // A label job that would print nothing (its data sets gave no row): no
 // job goes out, and the window says why in its status line.
 VD_DECLARE_EXCEPTION(EZplNothingToPrint, Exception)
+// A job the user stopped (Cancel or Esc in its progress window): nothing was
+// written or printed, an older file stays, and the status line says so.
+VD_DECLARE_EXCEPTION(EJobStopped, Exception)
 
 // The filter settings the window copies into the ZPL export.
 struct TZplExportRequest {

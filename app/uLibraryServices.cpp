@@ -32,7 +32,6 @@
 #include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <concepts>
 
 namespace {
@@ -96,6 +95,29 @@ private:
     int m_saved;
 };
 
+// While the window waits for a job, the progress window over it shows the
+// whole job: the run (its Cancel or Esc also stops a script that loops) and
+// the pages as they go out. The report's own setting comes back afterwards.
+class TJobProgress {
+public:
+    explicit TJobProgress(TvdxReport &report) : m_report(report), m_saved(report.ProgressWhilePreparing())
+    {
+        report.SetProgressWhilePreparing(true);
+    }
+    ~TJobProgress() { m_report.SetProgressWhilePreparing(m_saved); }
+    TJobProgress(const TJobProgress &) = delete;
+    TJobProgress &operator=(const TJobProgress &) = delete;
+
+private:
+    TvdxReport &m_report;
+    bool m_saved;
+};
+
+QString reportErrors(const TvdxReport &report, const QString &fallback)
+{
+    return report.Errors().isEmpty() ? fallback : report.Errors().join(QLatin1Char('\n'));
+}
+
 // A text setting of the filter: a public field, else a setter.
 #define VD_APP_SET_TEXT(filter, name, value)                        \
     if constexpr (requires { filter.name = value; })                \
@@ -120,6 +142,7 @@ void exportZpl(F &filter, R &report, const TZplExportRequest &rq, QIODevice &out
         // reach out as they are made.
         filter.SetStream(&out);
         const TReportErrorMode raised(report, TvdxEngineOptions::simReThrow);
+        const TJobProgress progress(report);
         const qint64 before = out.pos();
         bool ok = false;
         // A job of no rows is refused by name: the window says so instead of printing.
@@ -138,12 +161,14 @@ void exportZpl(F &filter, R &report, const TZplExportRequest &rq, QIODevice &out
         filter.SetStream(nullptr);
         if (!ok)
             noRows();
-        // A label the filter refused half way (a character set that cannot
-        // hold the text) is no output to show or print; nor is a stopped job.
+        // A stopped job is no output to show or print; the run may say what
+        // it was stopped at (a wait for a locked file).
+        if (report.Terminated())
+            throw EJobStopped(reportErrors(report, QStringLiteral("The ZPL export was stopped")));
+        // Nor is a label the filter refused half way (a character set that
+        // cannot hold the text).
         if (!ok && !report.Errors().isEmpty())
             throw Exception(report.Errors().join(QLatin1Char('\n')));
-        if (report.Terminated())
-            throw Exception(QStringLiteral("The ZPL export was stopped"));
         if (!ok && out.pos() == before)
             throw Exception(QStringLiteral("The ZPL export failed"));
     } else {
@@ -151,34 +176,23 @@ void exportZpl(F &filter, R &report, const TZplExportRequest &rq, QIODevice &out
     }
 }
 
-QString reportErrors(const TvdxReport &report, const QString &fallback)
-{
-    return report.Errors().isEmpty() ? fallback : report.Errors().join(QLatin1Char('\n'));
-}
-
-// Writes the report's prepared pages (prepared first unless Prepared) to
-// PdfFile with the filter's defaults, without progress or dialogs.
+// Writes the report's pages (prepared first unless Prepared) to PdfFile with
+// the filter's defaults, without dialogs. A template's pages go into the file
+// as they are made, as the tools write them, so a report of any length holds
+// a few pages. A stopped job leaves no file (an older one stays).
 void exportPdf(TvdxReport &report, const QString &pdfFile, bool prepared)
 {
 #ifdef VD_APP_HAVE_PDF_EXPORT
     const TReportErrorMode raised(report, TvdxEngineOptions::simReThrow);
-    if (!prepared) {
-        // The window waits for the run: the progress window over it shows
-        // the run, and its Cancel (or Esc) stops a script that loops.
-        const bool progress = report.ProgressWhilePreparing();
-        report.SetProgressWhilePreparing(true);
-        const auto restore = qScopeGuard([&] { report.SetProgressWhilePreparing(progress); });
-        if (!report.PrepareReport(true))
-            throw Exception(reportErrors(report, QStringLiteral("The report could not be prepared")));
-        // What a stopped run made is not the report.
-        if (report.Terminated())
-            throw Exception(QStringLiteral("The PDF export was stopped"));
-    }
+    const TJobProgress progress(report);
     TvdxPDFExport filter(nullptr);
     filter.SetFileName(pdfFile);
-    filter.SetShowProgress(false);
+    filter.SetShowProgress(true);
     filter.SetShowDialog(false);
-    if (!report.Export(&filter))
+    const bool ok = prepared ? report.Export(&filter) : report.PrepareAndExport(&filter);
+    if (report.Terminated())
+        throw EJobStopped(reportErrors(report, QStringLiteral("The PDF export was stopped")));
+    if (!ok)
         throw Exception(reportErrors(report, QStringLiteral("The PDF export failed: %1")
                                                  .arg(QDir::toNativeSeparators(pdfFile))));
 #else

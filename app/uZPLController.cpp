@@ -1,5 +1,6 @@
 #include "app/uZPLController.h"
 #include "app/uScriptRunner.h"
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/ReadFiles.h"
 #include "platform/UiProvider.h"
@@ -53,9 +54,10 @@ QString extensionOf(const QString &path)
 
 QString decodeZplFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    // A FIFO or a device chosen is named, not waited on or read without end.
+    QFile f;
+    if (const QString why = vdOpenForReading(f, path); !why.isEmpty())
+        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), why));
     if (f.size() > kMaxZplFile)
         throw Exception(QStringLiteral("%1 is too large for the ZPL text (%2 bytes)")
                             .arg(QDir::toNativeSeparators(path)).arg(f.size()));
@@ -74,9 +76,9 @@ QString decodeZplFile(const QString &path)
 // within the first kilobyte.
 void checkPdfFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    QFile f;
+    if (const QString why = vdOpenForReading(f, path); !why.isEmpty())
+        throw Exception(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), why));
     if (!f.read(1024).contains("%PDF-"))
         throw Exception(QStringLiteral("%1 is not a PDF file; please select a PDF.").arg(QDir::toNativeSeparators(path)));
 }
@@ -199,6 +201,11 @@ qsizetype zplSpoolLabels(QIODevice &spool)
 
 } // namespace
 
+QString vdPdfWrittenStatusText(const QString &pdfPath)
+{
+    return QStringLiteral("PDF written to %1").arg(QDir::toNativeSeparators(QFileInfo(pdfPath).absoluteFilePath()));
+}
+
 QString vdPrintedStatusText(const QString &zplText, const QString &queue)
 {
     return zplPrintedStatus(zplText.count(QLatin1String("^XZ"), Qt::CaseInsensitive), queue);
@@ -228,6 +235,11 @@ void TZplController::guarded(const std::function<void()> &command)
         command();
     } catch (const EWindowNotAvailable &e) {
         vdUiProvider().MessageBox(e.message(), QStringLiteral("Vendari"), MB_OK | MB_ICONINFORMATION);
+    } catch (const EJobStopped &e) {
+        // Said as before, and kept in the status line after the box is gone.
+        if (m_c.Status)
+            m_c.Status->showMessage(e.message());
+        ShowError(e.message());
     } catch (const EZplNothingToPrint &e) {
         // Nothing broke: the status line tells, the ZPL box keeps its text.
         if (m_c.Status)
@@ -347,6 +359,9 @@ void TZplController::doSelectReport()
     const QString before = m_reportFileName;
     const QString beforePdf = m_pdfExportPath;
     selectReportFile(path);
+    // What the status line said belongs to the report chosen before.
+    if (m_c.Status)
+        m_c.Status->clearMessage();
     if (QFileInfo::exists(m_pdfExportPath) &&
         vdUiProvider().MessageBox(QStringLiteral("%1 already exists. Do you want to replace it?")
                                       .arg(QDir::toNativeSeparators(m_pdfExportPath)),
@@ -363,6 +378,8 @@ void TZplController::doSelectReport()
         m_pdfExportPath = beforePdf;
         throw;
     }
+    if (m_c.Status)
+        m_c.Status->showMessage(vdPdfWrittenStatusText(m_pdfExportPath));
 }
 
 void TZplController::DesignRClick()
@@ -654,6 +671,8 @@ void TZplController::Button3Click()
         refuseOverInput(reportPdf, inputs.mid(1));
         refuseOverInput(output, inputs);
         QDir().mkpath(QFileInfo(reportPdf).absolutePath());
+        if (m_c.Status)
+            m_c.Status->clearMessage();
         m_env.Reports->ExportOwnReportToPDF(reportPdf);
         const TvdReadFilesScope reading(inputs);
         const TScriptRunResult r = vdRunScriptInto(m_env.Scripts.Interpreter, m_env.Scripts.SecondScript,

@@ -42,7 +42,7 @@ struct TZplControls {
     QLineEdit *Font = nullptr;
     QCheckBox *PrintAB = nullptr;
     QPlainTextEdit *Memo = nullptr;
-    QStatusBar *Status = nullptr;  // says where the last print went
+    QStatusBar *Status = nullptr;  // says where the last job's output went, or that it was stopped
 };
 
 // Where the commands find their files and services (not owned).
@@ -75,6 +75,9 @@ QString vdZplMemoHead(const QByteArray &head, qint64 total);
 double vdParseFontScale(const QString &text);
 // path with its extension (the part from the last dot of the file name) replaced.
 QString vdChangeFileExt(const QString &path, const QString &ext);
+// What the status line says after Select Report wrote the report's PDF: its
+// full path.
+QString vdPdfWrittenStatusText(const QString &pdfPath);
 // What the status line says after ZPL text went to a queue: the number of
 // labels (each ends with ^XZ) and the queue.
 QString vdPrintedStatusText(const QString &zplText, const QString &queue);

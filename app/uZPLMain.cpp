@@ -239,7 +239,7 @@ void TfrmZPL::buildControls()
     bottom->addWidget(Print);
     top->addLayout(bottom);
 
-    // Where the last print went.
+    // Where the last print or PDF went, or that a job was stopped.
     StatusBar = new QStatusBar;
     StatusBar->setSizeGripEnabled(false);
     top->addWidget(StatusBar);

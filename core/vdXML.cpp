@@ -5,6 +5,7 @@
 #include "core/vdVariant.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/FileNames.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -1564,9 +1565,9 @@ void TvdXMLDocument::SaveToStream(QIODevice &stream)
 
 void TvdXMLDocument::LoadFromFile(const QString &fileName)
 {
-    auto *f = new QFile(fileName);
-    if (!f->open(QIODevice::ReadOnly)) {
-        const QString err = f->errorString();
+    // By the bytes of its name, and without waiting on a FIFO.
+    auto *f = new QFile;
+    if (const QString err = vdOpenForReading(*f, fileName); !err.isEmpty()) {
         delete f;
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), err));
     }

@@ -330,6 +330,9 @@ private:
         TvdxCustomExportFilter *filter = nullptr;
         TvdxCustomIOTransport *transport = nullptr;
         TvdxExportEnd end = eeNone; // eeStopped or eeFailed once it ended early
+        // Stopped by the report (the user's Cancel, Ctrl+C), not by the
+        // filter for a reason of its own.
+        bool reportStopped = false;
     };
     // Page reuse while exporting (vdxPreviewPages_reuse.cpp): the page last
     // built from a source page is filled anew for the next page made from the

@@ -308,6 +308,9 @@ void TvdxPreviewPages::runPages(TvdxCustomExportFilter *filter, QSet<int> &pageN
         filter->DoFinish();
     };
     FLastExportEvents.invalidate();
+    // Stopped by the report (the user's Cancel, Ctrl+C), not by the filter
+    // for a reason of its own, which its finish then gives.
+    bool reportStopped = false;
     try {
         progressStart(FReport, filter);
         for (int i = 0; i < Count(); ++i) {
@@ -315,6 +318,7 @@ void TvdxPreviewPages::runPages(TvdxCustomExportFilter *filter, QSet<int> &pageN
             processMessagesBetweenPages(FReport, FLastExportEvents);
         }
     } catch (const EExportTerminated &) {
+        reportStopped = FReport && FReport->Terminated();
         filter->SetTerminated(false);
         stopped = true;
     } catch (...) {
@@ -327,6 +331,17 @@ void TvdxPreviewPages::runPages(TvdxCustomExportFilter *filter, QSet<int> &pageN
             // The first failure is the one to report.
         }
         throw;
+    }
+    // Stopped half way: a cut report too. After the user's stop, that is
+    // all there is to say (a filter may refuse to finish what it dropped).
+    if (stopped)
+        filter->Abandon();
+    if (reportStopped) {
+        try {
+            end();
+        } catch (const Exception &) {
+        }
+        return;
     }
     end();
 }
@@ -527,6 +542,7 @@ template <class Step> bool TvdxPreviewPages::runStreamStep(Step &&step)
     try {
         step();
     } catch (const EExportTerminated &) {
+        FStream->reportStopped = FReport && FReport->Terminated();
         filter->SetTerminated(false);
         FStream->end = eeStopped;
     } catch (const Exception &e) {
@@ -717,15 +733,22 @@ bool TvdxPreviewPages::EndStreamedExport(bool refused)
     FLastBuilt.reset();
     FStoredAttributes.clear();
     TvdxExportEnd end = stream.end;
-    // A failed output is a cut report, whether preparing went on or not.
-    if (end == eeFailed)
+    // A failed or stopped output (the export stopped, or the run that feeds
+    // it) is a cut report, whether preparing went on or not. After the
+    // report's stop (the user's), a filter's refusal to finish what it
+    // dropped is the stop itself; after a stop of the filter's own, that
+    // refusal says why.
+    const bool reportStopped =
+        (end == eeStopped && stream.reportStopped) || (end == eeNone && FReport && FReport->Terminated());
+    if (end == eeFailed || end == eeStopped || reportStopped)
         filter->Abandon();
     try {
         progressStop(FReport, filter);
         filter->DoFinish();
     } catch (const Exception &e) {
-        // After a stop too: the filter refusing to finish says why.
-        if (end != eeFailed) {
+        if (reportStopped) {
+            end = eeStopped;
+        } else if (end != eeFailed) {
             end = eeFailed;
             if (FReport)
                 FReport->AddError(e.message());

@@ -6,6 +6,7 @@
 #include "core/vdxRes.h"
 #include "core/vdxXMLSerializer.h"
 #include "engine/vdxPreviewPages_p.h"
+#include "platform/FileNames.h"
 #include "report/vdxClass_bases.h"
 #include "report/vdxClass_io.h"
 #include "report/vdxClass_options.h"
@@ -279,7 +280,7 @@ bool TvdxPreviewPages::LoadFromFile(const QString &fileName, bool exceptionIfNot
 
 bool TvdxPreviewPages::LoadFromFile(const QString &fileName, bool exceptionIfNotFound, bool allowPartialLoading)
 {
-    const bool exists = QFileInfo(fileName).isFile();
+    const bool exists = vdIsRegularFile(fileName);
     if (!exists && !exceptionIfNotFound) {
         Clear();
         return false;
@@ -298,9 +299,9 @@ bool TvdxPreviewPages::LoadFromFile(const QString &fileName, bool exceptionIfNot
         SourceFile = fileName;
         return exists;
     }
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    QFile f;
+    if (const QString why = vdOpenForReading(f, fileName); !why.isEmpty())
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, why));
     LoadFromStream(f, false);
     SourceFile = fileName;
     return exists;

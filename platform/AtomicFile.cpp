@@ -1,13 +1,16 @@
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 #include "platform/Interrupt.h"
 #include "platform/ReadFiles.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,25 +75,15 @@ bool vdIsSpecialFile(const QString &fileName)
     if (fileName == QLatin1String("-"))
         return true;
     struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+    if (::stat(vdFileNameBytes(fileName).constData(), &st) != 0)
         return false;
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-TvdAtomicFile::TvdAtomicFile(const QString &fileName) : QSaveFile(fileName) {}
+TvdAtomicFile::TvdAtomicFile(const QString &fileName) : m_name(fileName) {}
 
-// QSaveFile's own destructor drops an uncommitted temporary file.
-TvdAtomicFile::~TvdAtomicFile() { closeDirect(); }
-
-void TvdAtomicFile::closeDirect()
-{
-    if (!m_direct)
-        return;
-    m_direct->close();
-    // Closes this device without QFileDevice's flush: it has no file engine of its own.
-    if (isOpen())
-        QIODevice::close();
-}
+// An uncommitted save leaves nothing.
+TvdAtomicFile::~TvdAtomicFile() { discard(); }
 
 namespace {
 // Past a file size limit the system kills the process with SIGXFSZ unless it
@@ -115,60 +108,156 @@ QString refusalOver(const QString &name)
     return refusal;
 }
 
-// The file a rename onto name replaces, as the save file finds it: the end of
-// its chain of symbolic links.
+// The file a rename onto name replaces: the end of its chain of symbolic
+// links (a dangling one names the file it makes).
 QString renameTarget(const QString &name)
 {
-    QFileInfo info(name);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+    QString path = name;
+    for (int depth = 0; depth < 40; ++depth) {
+        const QByteArray bytes = vdFileNameBytes(path);
+        struct stat st {};
+        if (::lstat(bytes.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        QByteArray to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(bytes.constData(), to.data(), size_t(to.size()));
+        if (n <= 0)
+            break;
+        to.truncate(n);
+        QString next = vdFileNameFromBytes(to);
+        // A relative link is read from its own folder.
+        if (!next.startsWith(QLatin1Char('/')))
+            next = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + next;
+        path = next;
+    }
+    return path;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A name beside path that is not taken yet (most likely).
+QByteArray scratchName(const QByteArray &path)
+{
+    return path + '.' + QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
 }
 } // namespace
 
-bool TvdAtomicFile::open(OpenMode mode)
+bool TvdAtomicFile::open(OpenMode)
 {
     m_failure.clear();
     ignoreFileSizeSignal();
-    if (const QString refusal = refusalOver(fileName()); !refusal.isEmpty()) {
+    if (isOpen()) {
+        m_failure = QStringLiteral("File already open");
+        return false;
+    }
+    if (const QString refusal = refusalOver(m_name); !refusal.isEmpty()) {
         m_failure = refusal;
         return false;
     }
-    if (vdIsSpecialFile(fileName())) {
-        m_direct = std::make_unique<QFile>(fileName());
-        const bool opened = fileName() == QLatin1String("-")
-                                ? m_direct->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)
-                                : m_direct->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        if (!opened) {
-            m_failure = m_direct->errorString();
-            m_direct.reset();
+    if (m_name == QLatin1String("-"))
+        return openInPlace(QByteArray());
+    const QByteArray name = vdFileNameBytes(m_name);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        // A link to itself, or links in a circle: there is no file to
+        // write, and renaming one over the link would replace it.
+        if (errno == ELOOP) {
+            m_failure = qt_error_string(ELOOP);
             return false;
         }
-        return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    } else if (S_ISDIR(st.st_mode)) {
+        m_failure = qt_error_string(EISDIR);
+        return false;
+    } else if (!S_ISREG(st.st_mode)) {
+        return openInPlace(name);
     }
-    m_direct.reset();
-    // Unbuffered: every write reaches the system here, where its result is checked.
-    if (QSaveFile::open((mode & ~QIODevice::ReadOnly) | QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_target = renameTarget(fileName());
-        return true;
+    m_target = renameTarget(m_name);
+    return openTemporary();
+}
+
+bool TvdAtomicFile::openInPlace(const QByteArray &name)
+{
+    m_direct = true;
+    m_fd = name.isEmpty() ? STDOUT_FILENO : ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (m_fd < 0 || !QFile::open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        m_failure = m_fd < 0 ? qt_error_string(errno) : errorString();
+        release(false);
+        return false;
     }
-    m_failure = errorString();
-    // Qt names an existing file that cannot be written "not writable": the
-    // system says why (a read-only file system, no permission).
-    const QByteArray target = QFile::encodeName(fileName());
-    if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
+    return true;
+}
+
+bool TvdAtomicFile::openTemporary()
+{
+    m_direct = false;
+    const QByteArray target = vdFileNameBytes(m_target);
+    struct stat st {};
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    // The system says why an existing file cannot be written (a read-only
+    // file system, no permission), before anything is made.
+    if (exists && ::access(target.constData(), W_OK) != 0) {
         m_failure = qt_error_string(errno);
-    return false;
+        return false;
+    }
+    // Unnamed until it is put in place: a run that ends meanwhile, however
+    // it ends, leaves nothing beside the target.
+    m_fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a name of its own beside the target.
+        for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+            m_scratch = scratchName(target);
+            m_fd = ::open(m_scratch.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd < 0)
+            m_scratch.clear();
+    }
+    if (m_fd < 0) {
+        m_failure = qt_error_string(errno);
+        return false;
+    }
+    // The new contents keep the old file's permissions.
+    if (exists && ::fchmod(m_fd, st.st_mode & 07777) != 0) {
+        m_failure = qt_error_string(errno);
+        release(false);
+        return false;
+    }
+    if (!QFile::open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        m_failure = errorString();
+        release(false);
+        return false;
+    }
+    return true;
 }
 
 void TvdAtomicFile::fail(const QString &reason)
 {
     if (m_failure.isEmpty())
         m_failure = reason;
-    // Marks the save as failed: commit() now removes the temporary file.
-    cancelWriting();
-    // Readers of errorString() get the cause, not the cancellation.
+    // Readers of errorString() get the cause.
     setErrorString(m_failure);
+}
+
+bool TvdAtomicFile::release(bool checkClose)
+{
+    if (isOpen())
+        QFile::close();
+    bool closed = true;
+    if (m_fd >= 0 && m_fd != STDOUT_FILENO) {
+        closed = ::close(m_fd) == 0;
+        if (!closed && checkClose)
+            fail(qt_error_string(errno));
+    }
+    m_fd = -1;
+    if (!m_scratch.isEmpty()) {
+        ::unlink(m_scratch.constData());
+        m_scratch.clear();
+    }
+    return closed;
 }
 
 qint64 TvdAtomicFile::writeData(const char *data, qint64 len)
@@ -180,18 +269,57 @@ qint64 TvdAtomicFile::writeData(const char *data, qint64 len)
     // A short count is not an error by itself; the next attempt gets the
     // system's reason (ENOSPC) or writes the rest.
     while (done < allowed) {
-        const qint64 n = m_direct ? m_direct->write(data + done, allowed - done)
-                                  : QSaveFile::writeData(data + done, allowed - done);
+        const qint64 n = QFile::writeData(data + done, allowed - done);
         if (n <= 0)
             break;
         done += n;
     }
     if (done < len) {
-        const QFileDevice &dev = m_direct ? static_cast<const QFileDevice &>(*m_direct) : *this;
-        fail(done < allowed && dev.error() != QFileDevice::NoError ? dev.errorString() : qt_error_string(ENOSPC));
+        fail(done < allowed && error() != QFileDevice::NoError ? errorString() : qt_error_string(ENOSPC));
         return done > 0 ? done : -1;
     }
     return done;
+}
+
+bool TvdAtomicFile::putInPlace()
+{
+    const QByteArray target = vdFileNameBytes(m_target);
+    // On the disk before it takes the name: a crash then leaves the old
+    // contents or the new, never a name on an empty file.
+    if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
+        fail(qt_error_string(errno));
+        release(false);
+        return false;
+    }
+    if (m_scratch.isEmpty()) {
+        // The unnamed file gets a name beside the target, then the target's.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 16 && m_scratch.isEmpty(); ++attempt) {
+            const QByteArray name = scratchName(target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                m_scratch = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (m_scratch.isEmpty()) {
+            fail(qt_error_string(errno));
+            release(false);
+            return false;
+        }
+    }
+    // Closing can still report a loss (a file system that writes late).
+    const QByteArray scratch = m_scratch;
+    m_scratch.clear();
+    if (!release(true)) {
+        ::unlink(scratch.constData());
+        return false;
+    }
+    if (::rename(scratch.constData(), target.constData()) != 0) {
+        fail(qt_error_string(errno));
+        ::unlink(scratch.constData());
+        return false;
+    }
+    return true;
 }
 
 bool TvdAtomicFile::commit()
@@ -210,35 +338,29 @@ bool TvdAtomicFile::commit()
             fail(refusal);
     if (m_direct) {
         // In place: the bytes are where they go; closing can still report a loss.
-        if (m_failure.isEmpty() && !m_direct->flush())
-            m_failure = m_direct->errorString();
-        closeDirect();
+        release(m_failure.isEmpty());
         if (!m_failure.isEmpty())
             return false;
-        tellInPlace(fileName());
+        tellInPlace(m_name);
         return true;
     }
     if (!m_failure.isEmpty()) {
-        QSaveFile::commit(); // removes the temporary file
+        release(false);
         return false;
     }
-    {
-        // A run stopped by Ctrl+C or SIGTERM replaces nothing: the old file
-        // stays and the run ends here. A swap under way is not cut in two.
-        TvdInterruptShield shield;
-        if (vdInterruptRequested()) {
-            discard();
-            vdExitStopped();
-        }
-        // Said inside the hand-over: a stop that came meanwhile names the
-        // file as the disk has it.
-        if (QSaveFile::commit()) {
-            tellInPlace(fileName());
-            return true;
-        }
+    // A run stopped by Ctrl+C or SIGTERM replaces nothing: the old file
+    // stays and the run ends here. A swap under way is not cut in two.
+    TvdInterruptShield shield;
+    if (vdInterruptRequested()) {
+        discard();
+        vdExitStopped();
     }
-    m_failure = errorString();
-    return false;
+    if (!putInPlace())
+        return false;
+    // Said inside the hand-over: a stop that came meanwhile names the file
+    // as the disk has it.
+    tellInPlace(m_name);
+    return true;
 }
 
 QString TvdAtomicFile::refusalAtCommit() const
@@ -246,22 +368,16 @@ QString TvdAtomicFile::refusalAtCommit() const
     // Written in place, the bytes are where they go already.
     if (m_direct || !isOpen())
         return QString();
-    QString refusal = refusalOver(fileName());
-    if (refusal.isEmpty() && m_target != fileName())
+    QString refusal = refusalOver(m_name);
+    if (refusal.isEmpty() && m_target != m_name)
         refusal = refusalOver(m_target);
     return refusal;
 }
 
 void TvdAtomicFile::discard()
 {
-    if (!isOpen())
-        return;
-    if (m_direct) {
-        closeDirect();
-        return;
-    }
-    cancelWriting();
-    QSaveFile::commit();
+    if (isOpen() || m_fd >= 0)
+        release(false);
 }
 
 TvdSaveResult vdAtomicSave(const QString &fileName, const std::function<void(QIODevice &)> &write)

@@ -4,9 +4,14 @@
 // rename or an abandoned save removes the temporary file and leaves the old
 // file as it was.
 //
-// Plain QSaveFile is not enough on its own: a write the system cuts short
-// without an error code sets no error, and commit() then puts the truncated
-// file in place.
+// The file is made and renamed by its name's bytes (FileNames.h), so a name
+// that is no UTF-8 is written as given; QSaveFile would write another. It
+// also checks every write: one the system cuts short without an error code
+// would otherwise pass, and the truncated file take the name.
+//
+// A name that leads nowhere (a symbolic link to itself, or links in a
+// circle) is refused with the system's reason, the link kept: a rename would
+// replace the link by a file.
 //
 // A target that is no regular file (a device, a FIFO, a socket) and the name
 // "-" (standard output) are written in place: renaming a temporary file over
@@ -16,16 +21,17 @@
 // name it has when the save opens and again when it takes its name: a
 // symbolic link made meanwhile is refused, and the file stays as it was.
 #pragma once
+#include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <functional>
-#include <memory>
 
-class TvdAtomicFile : public QSaveFile {
+class TvdAtomicFile : public QFile {
 public:
     explicit TvdAtomicFile(const QString &fileName);
     ~TvdAtomicFile() override;
+    TvdAtomicFile(const TvdAtomicFile &) = delete;
+    TvdAtomicFile &operator=(const TvdAtomicFile &) = delete;
 
     // Write-only; false (with FailureText) when the temporary file cannot be
     // made, or the target is a file a running job reads.
@@ -44,17 +50,29 @@ public:
     bool isPending() const { return isOpen(); }
     QString failureText() const { return m_failure; }
     // Written in place (a device, FIFO or standard output) rather than swapped in.
-    bool writesInPlace() const { return m_direct != nullptr; }
+    bool writesInPlace() const { return m_direct; }
+    // The name the save was given.
+    QString fileName() const override { return m_name; }
+    // Only commit puts the file in place: closing gives the save up.
+    void close() override { discard(); }
 
 protected:
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
+    bool openInPlace(const QByteArray &name);
+    bool openTemporary();
+    bool putInPlace();
     void fail(const QString &reason);
-    void closeDirect();
+    // Closes the file (its closing checked when asked) and removes a
+    // temporary file that has a name.
+    bool release(bool checkClose);
+    QString m_name;
     QString m_failure;
-    QString m_target; // the name the rename replaces: links followed when the save opened
-    std::unique_ptr<QFile> m_direct;
+    QString m_target;     // the name the rename replaces: links followed when the save opened
+    QByteArray m_scratch; // the temporary file's name, when it has one
+    int m_fd = -1;
+    bool m_direct = false;
 };
 
 // Runs on the saving thread each time a save has put its file in place,

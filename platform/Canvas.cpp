@@ -477,7 +477,8 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
     if (dx.size() < size_t(text.size()))
         divisor = 1;
     const bool rtl = ReadsRightToLeft(text, options);
-    if (NeedsShaping(text) || (rtl && !text.isEmpty())) {
+    p.shaped = NeedsShaping(text) || (rtl && !text.isEmpty());
+    if (p.shaped) {
         QVarLengthArray<int, 64> whole;
         if (divisor > 1) {
             whole = wholeAdvances(dx, divisor);
@@ -565,6 +566,14 @@ TextPlacement Canvas::PlaceText(int x, int y, const QString &text, std::span<con
 bool Canvas::ReadsRightToLeft(const QString &text, unsigned options) const
 {
     return IsRightToLeftText(text, (options & ETO_RTLREADING) || (m_state.textAlign & TA_RTLREADING));
+}
+
+QRawFont Canvas::PlacedGlyphFont(const TextPlacement &placement, qsizetype k) const
+{
+    const CanvasFont &f = m_state.font;
+    const QString family = k > 0 ? placement.fallbackFamilies.value(k - 1, f.name) : f.name;
+    const double size = SelectedRawFont().pixelSize();
+    return placement.shaped ? ShapingRawFont(family, f.weight, f.italic, size) : RawFontFor(family, f.weight, f.italic, size);
 }
 
 void Canvas::DrawTransparent(const TRect &dest, const QImage &image, const TRect &src, TColor transparentColor)

@@ -165,6 +165,9 @@ struct TextPlacement {
     QStringList fallbackFamilies;
     QList<quint8> glyphFonts;
     QList<int> glyphUnits;
+    // The glyphs are the shaping files' (FontFilePath), not those Qt's fonts
+    // of the families give each character: see Canvas::PlacedGlyphFont.
+    bool shaped = false;
 };
 
 // What a back end made of one text output (its glyphs looked up and placed),
@@ -347,6 +350,11 @@ public:
     // right-to-left line here, as PlaceText lays it out and measuring
     // measures it (options 0 for a text measured alone).
     bool ReadsRightToLeft(const QString &text, unsigned options = 0) const;
+    // The raw font whose glyphs font K of a placement draws (0 the selected
+    // one, k its fallbackFamilies[k - 1]), at the selected font's size:
+    // where Qt draws a face from a file other than the one text is shaped in
+    // (a Type 1 twin), shaped glyphs are drawn from the shaping file.
+    QRawFont PlacedGlyphFont(const TextPlacement &placement, qsizetype k = 0) const;
     // Shapes text from faces its caller keeps instead of the canvas's own:
     // a run that draws view after view into canvases of their own (a
     // metafile each) reads each font file once. Null goes back to the

@@ -167,10 +167,28 @@ bool IsSameFontFace(const QRawFont &a, const QRawFont &b)
            && a.fontTable("maxp") == b.fontTable("maxp");
 }
 
+bool DrawnFromType1Twin(const QString &family, int weight, bool italic)
+{
+    thread_local QHash<QString, bool> known;
+    const QString key = family.toLower() + (weight >= 600 ? u'b' : u'r') + (italic ? u'i' : u'n');
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const QRawFont qt = RawFontFor(family, weight, italic, 64);
+    bool twin = qt.isValid() && qt.fontTable("head").isEmpty() && FontFileIndex(family, weight, italic) == 0;
+    if (twin) {
+        const QRawFont file(FontFilePath(family, weight, italic), 64, QFont::PreferNoHinting);
+        twin = file.isValid() && !file.fontTable("head").isEmpty();
+    }
+    if (known.size() >= 256)
+        known.clear();
+    return *known.insert(key, twin);
+}
+
 QRawFont ShapingRawFont(const QString &family, int weight, bool italic, double pixelSize)
 {
     const QRawFont qt = RawFontFor(family, weight, italic, pixelSize);
-    if (!qt.isValid() || !qt.fontTable("head").isEmpty() || FontFileIndex(family, weight, italic) != 0)
+    if (!DrawnFromType1Twin(family, weight, italic))
         return qt;
     // By file and size, as RawFontFor keeps its fonts.
     thread_local QHash<QString, QRawFont> files;

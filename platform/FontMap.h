@@ -23,6 +23,11 @@ QRawFont RawFontFor(const QString &family, int weight, bool italic, double pixel
 // (a Type 1 file beside its OpenType twin), whose glyphs are not the
 // shaped file's. Cached per thread.
 QRawFont ShapingRawFont(const QString &family, int weight, bool italic, double pixelSize);
+// Whether Qt draws the family's face from a Type 1 file while text is
+// shaped in its OpenType twin (FontFilePath). The Type 1 face knows no
+// ligatures: text shaped in the twin sets none either, so that a word
+// comes out alike whether it is shaped or not.
+bool DrawnFromType1Twin(const QString &family, int weight, bool italic);
 
 // Whether two raw fonts are the same face of the same font file, whatever
 // they are called: the file's header (which sums the whole file up), the

@@ -406,7 +406,7 @@ bool QPainterCanvas::inkText(const TextPlacement &tp, unsigned options, const TR
     QTransform t;
     if (!plainRectPainter(*m_p, deviceClip, t) || std::abs(t.dx()) > 1 << 20 || std::abs(t.dy()) > 1 << 20)
         return false;
-    const QRawFont raw = SelectedRawFont();
+    const QRawFont raw = PlacedGlyphFont(tp);
     if (!raw.isValid() || !(raw.pixelSize() >= 1))
         return false;
     // Through a whole-pixel shift a glyph's pixels depend on its place
@@ -974,7 +974,6 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
         return pt;
     const TextPlacement &p = pt->tp;
     const CanvasFont &f = m_state.font;
-    const QRawFont raw = SelectedRawFont();
     QList<QPointF> pos;
     pos.reserve(p.offsets.size());
     for (qsizetype i = 0; i < p.offsets.size(); ++i)
@@ -1000,16 +999,8 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
         pt->ink |= part.ink;
         pt->parts.push_back(std::move(part));
     };
-    // Shaped glyphs are the shaping file's: where Qt draws a face from
-    // another file, they are drawn from that one.
-    const bool shaped = NeedsShaping(text);
-    auto fontOf = [&](const QString &family) {
-        return shaped ? ShapingRawFont(family, f.weight, f.italic, raw.pixelSize())
-                      : RawFontFor(family, f.weight, f.italic, raw.pixelSize());
-    };
-    const QRawFont own = shaped ? fontOf(f.name) : raw;
     if (p.glyphFonts.isEmpty()) {
-        addPart(own, p.glyphs, pos, true);
+        addPart(PlacedGlyphFont(p), p.glyphs, pos, true);
         return pt;
     }
     // One run per font: the selected one (with the lines) and each family
@@ -1024,7 +1015,7 @@ std::unique_ptr<QPainterCanvas::PlacedText> QPainterCanvas::placed(TextPlacement
             }
         if (ids.isEmpty() && k > 0)
             continue;
-        addPart(k == 0 ? own : fontOf(p.fallbackFamilies[k - 1]), ids, at, k == 0);
+        addPart(PlacedGlyphFont(p, k), ids, at, k == 0);
     }
     return pt;
 }

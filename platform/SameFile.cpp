@@ -1,9 +1,10 @@
 #include "platform/SameFile.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,25 +23,35 @@ struct TvdFileIdentity {
 // file it would create.
 QString placeOf(const QString &name)
 {
-    QFileInfo info(name);
-    if (info.isSymLink())
-        info = QFileInfo(info.symLinkTarget());
-    const QString path = QDir::cleanPath(info.absoluteFilePath());
-    const QFileInfo at(path);
-    const QString folder = QFileInfo(at.path()).canonicalFilePath();
-    return folder.isEmpty() ? path : QDir(folder).filePath(at.fileName());
+    QString path = name;
+    const QByteArray bytes = vdFileNameBytes(name);
+    struct stat st {};
+    if (::lstat(bytes.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        QByteArray to(PATH_MAX, '\0');
+        if (const ssize_t n = ::readlink(bytes.constData(), to.data(), size_t(to.size())); n > 0) {
+            to.truncate(n);
+            const QString target = vdFileNameFromBytes(to);
+            path = target.startsWith(QLatin1Char('/'))
+                       ? target
+                       : name.left(name.lastIndexOf(QLatin1Char('/')) + 1) + target;
+        }
+    }
+    path = QDir::cleanPath(vdAbsoluteFileName(path));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = vdCanonicalFileName(slash <= 0 ? QStringLiteral("/") : path.left(slash));
+    return folder.isEmpty() ? path : QDir(folder).filePath(path.mid(slash + 1));
 }
 
 TvdFileIdentity identityOf(const QString &name)
 {
     TvdFileIdentity id;
     struct stat st;
-    if (::stat(QFile::encodeName(name).constData(), &st) == 0) {
+    if (::stat(vdFileNameBytes(name).constData(), &st) == 0) {
         id.exists = true;
         id.regular = S_ISREG(st.st_mode);
         id.device = st.st_dev;
         id.inode = st.st_ino;
-        id.path = QFileInfo(name).canonicalFilePath();
+        id.path = vdCanonicalFileName(name);
     } else
         id.path = placeOf(name);
     return id;

@@ -387,8 +387,19 @@ bool IsRightToLeftCharacter(char32_t c)
 std::optional<bool> FirstStrongDirection(QStringView text)
 {
     const qsizetype n = text.size();
+    // Letters inside an isolate (to its matching end, or the text's end)
+    // decide nothing outside it.
+    int isolates = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t c = codePointAt(text, i);
+        if (c >= 0x2066 && c <= 0x2068) {
+            ++isolates;
+            continue;
+        }
+        if (c == 0x2069 && isolates > 0)
+            --isolates;
+        if (isolates > 0)
+            continue;
         if (IsRightToLeftCharacter(c))
             return true;
         if (QChar::direction(c) == QChar::DirL)
@@ -428,13 +439,15 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
     struct Font {
         hb_font_t *font;
         double scale;
+        bool noLigatures;
     };
-    auto fontOf = [&](const QString &file, int index) {
+    auto fontOf = [&](const QString &face, const QString &file, int index) {
         FaceCache::Entry &e = faces.entry(file, index);
         const unsigned upem = std::max(1u, hb_face_get_upem(e.face));
-        return Font{FaceCache::unitFont(e), emSize / upem * stretch};
+        return Font{FaceCache::unitFont(e), emSize / upem * stretch,
+                    noLigatures || DrawnFromType1Twin(face, weight, italic)};
     };
-    std::vector<Font> fonts{fontOf(path, FontFileIndex(family, weight, italic))};
+    std::vector<Font> fonts{fontOf(family, path, FontFileIndex(family, weight, italic))};
     // Characters the font lacks are shaped in the families that have them.
     const QList<FontRun> fallback = FallbackRuns(RawFontFor(family, weight, italic, emSize), family, weight, italic, text);
     QList<int> runFont; // per fallback run, its index in fonts
@@ -444,7 +457,8 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
             k = int(result.families.indexOf(r.family)) + 1;
             if (k == 0) {
                 result.families.append(r.family);
-                fonts.push_back(fontOf(FontFilePath(r.family, weight, italic), FontFileIndex(r.family, weight, italic)));
+                fonts.push_back(
+                    fontOf(r.family, FontFilePath(r.family, weight, italic), FontFileIndex(r.family, weight, italic)));
                 k = int(result.families.size());
             }
         }
@@ -475,8 +489,9 @@ ShapedText ShapeText(ShapingFaces &shaping, const QString &family, int weight, b
             hb_buffer_set_direction(buf, r.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
             hb_buffer_guess_segment_properties(buf);
             // Kerning stays off, as everywhere else in measuring; so do the
-            // optional ligatures of letter-spaced text.
-            hb_shape(fonts[size_t(k)].font, buf, kFileRunFeatures, noLigatures ? 3 : 1);
+            // optional ligatures of letter-spaced text and of a face Qt
+            // draws from its Type 1 twin.
+            hb_shape(fonts[size_t(k)].font, buf, kFileRunFeatures, fonts[size_t(k)].noLigatures ? 3 : 1);
             unsigned count = 0;
             hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
             hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);

@@ -64,7 +64,8 @@ bool IsDirectionControl(char32_t c);
 bool IsRightToLeftCharacter(char32_t c);
 // The direction of the first strong character of text (true right to left,
 // false left to right); none where it has none. Characters are read as
-// code points, so that a letter outside the basic plane counts.
+// code points, so that a letter outside the basic plane counts; those
+// inside an isolate do not.
 std::optional<bool> FirstStrongDirection(QStringView text);
 // Whether a line of text reads right to left: where the caller asks for it
 // (rtlReading: the memo's or the call's flag), else where its first strong
@@ -93,7 +94,8 @@ bool ContinuesCluster(const QString &text, qsizetype i);
 // Shapes text in the mapped font at an em size (logical units). With dx (one
 // advance per unit) the clusters are placed at those advances, else at their
 // own rounded advances. NoLigatures: letter-spaced text, which sets no
-// optional ligatures (required ones, as an Arabic face's lam-alef, stay).
+// optional ligatures (required ones, as an Arabic face's lam-alef, stay);
+// nor does a face Qt draws from its Type 1 twin (DrawnFromType1Twin).
 ShapedText ShapeText(ShapingFaces &faces, const QString &family, int weight, bool italic, double emSize,
                      const QString &text, bool rtlParagraph, std::span<const int> dx = {}, double stretch = 1,
                      bool noLigatures = false);

@@ -3,6 +3,7 @@
 // differs, and can be turned into an inheriting report afterwards.
 #include "core/vdUtils.h"
 #include "core/vdxVariables.h"
+#include "platform/FileNames.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_dataset.h"
@@ -12,6 +13,7 @@
 #include "report/vdxClass_styles.h"
 #include "report/vdxClass_view.h"
 #include "report/vdxInheritError.h"
+#include "report/vdxTemplateAsRead.h"
 #include "script/ov_iinterpreter.h"
 
 #include <QDir>
@@ -119,7 +121,9 @@ CommentMarks commentMarks(const QString &language)
 }
 
 // A relative name is looked for beside the report's file, then in the
-// application folder.
+// application folder. Where neither holds a template, the place it names
+// is the first that holds anything (to say what is there instead), else
+// the one beside the report.
 QString ancestorPath(const QString &value, const QString &fileName, const QString &appFolder)
 {
     const QString path = slashes(value);
@@ -128,7 +132,23 @@ QString ancestorPath(const QString &value, const QString &fileName, const QStrin
     QString joined = joinPath(folderOf(fileName), path);
     if (joined.size() >= 260)
         joined = QDir::cleanPath(joined);
-    return QFileInfo(joined).isFile() ? joined : joinPath(appFolder, path);
+    const QString inApp = joinPath(appFolder, path);
+    for (const QString &at : {joined, inApp})
+        if (QFileInfo(at).isFile())
+            return at;
+    return !QFileInfo::exists(joined) && QFileInfo::exists(inApp) ? inApp : joined;
+}
+
+// Why the ancestor at path cannot be read, in the words of the report's
+// errors; empty when it is a file to read. Nothing is opened: a FIFO would
+// wait for a writer.
+QString ancestorFault(const QString &value, const QString &path)
+{
+    if (QFileInfo(path).isFile())
+        return QString();
+    if (const QString kind = vdOddFileKind(path); !kind.isEmpty())
+        return QStringLiteral("Ancestor report \"%1\" is %2, not a template file").arg(value, kind);
+    return QStringLiteral("Ancestor report \"%1\" not found").arg(value);
 }
 
 bool isPage(const TvdxComponent *c) { return qobject_cast<const TvdxPage *>(c) != nullptr; }
@@ -172,6 +192,8 @@ void TvdxReport::dropAncestor() { detachAncestor().reset(); }
 void TvdxReport::SetParentReport(const QString &value)
 {
     dropAncestor();
+    m_asRead.reset();
+    m_ancestorUnread = false;
     m_parentReport = value;
     if (value.isEmpty()) {
         setAncestorFlags(false);
@@ -200,6 +222,7 @@ void TvdxReport::loadAncestor(const QString &value)
         return (names << displayName(key)).join(QStringLiteral(" → "));
     };
     if (key == ownKey || m_ancestorChain.contains(key)) {
+        m_ancestorUnread = true;
         const QString fault = QStringLiteral("Circular inheritance: %1").arg(chain());
         AddError(fault);
         AddTemplateFault(fault);
@@ -207,14 +230,18 @@ void TvdxReport::loadAncestor(const QString &value)
     }
     // The chain holds the report's own file and the ancestors loading.
     if (m_ancestorChain.size() > kMaxInheritDepth) {
+        m_ancestorUnread = true;
         const QString line = QStringLiteral("Ancestor reports nested deeper than %1 levels: %2").arg(kMaxInheritDepth).arg(value);
         AddError(line);
         AddTemplateFault(QStringLiteral("%1 (%2)").arg(line, chain()));
         return;
     }
-    const bool missing = !OnLoadTemplate && !QFileInfo(path).isFile();
-    if (missing)
-        AddTemplateFault(QStringLiteral("Ancestor report \"%1\" not found (%2)").arg(value, chain()));
+    const QString unreadable = OnLoadTemplate ? QString() : ancestorFault(value, path);
+    const bool missing = !unreadable.isEmpty();
+    if (missing) {
+        m_ancestorUnread = true;
+        AddTemplateFault(QStringLiteral("%1 (%2)").arg(unreadable, chain()));
+    }
     {
         ChainEntry entry(m_ancestorChain, {m_ancestorChain.contains(ownKey) ? QString() : ownKey, key});
         // What the ancestors' loads find stays in the errors, said once by
@@ -228,14 +255,16 @@ void TvdxReport::loadAncestor(const QString &value)
             LoadFromFile(path);
     }
     if (missing)
-        AddError(QStringLiteral("Ancestor report \"%1\" not found").arg(value));
+        AddError(unreadable);
     if (wasLoading)
         SetState(csLoading);
 
-    // The hidden copy of the ancestor, made from what was just read.
+    // The hidden copy of the ancestor, made from what was just read. One
+    // that could not be read is named by the place it was looked for, not
+    // by the report's own file: a save of the report is no save over it.
     auto ancestor = std::make_unique<TvdxReport>();
     ancestor->EngineOptions()->AssignThreadProps(m_engineOptions.get());
-    ancestor->m_fileName = m_fileName;
+    ancestor->m_fileName = missing ? path : m_fileName;
     ancestor->OnLoadTemplate = OnLoadTemplate;
     // An ancestor of the ancestor goes to the new ancestor report; the
     // script gets back the parent program it had before.
@@ -456,10 +485,12 @@ bool TvdxReport::InheritFromTemplate(const QString &templName, TvdxInheriteMode 
     if (!m_fileName.isEmpty() && QDir::isAbsolutePath(relative))
         relative = QDir(QFileInfo(slashes(m_fileName)).absolutePath()).relativeFilePath(relative);
     // A template that is not there would make the report its own ancestor.
-    if (!OnLoadTemplate && !QFileInfo(ancestorPath(relative, m_fileName, GetApplicationFolder())).isFile()) {
-        AddError(QStringLiteral("Ancestor report \"%1\" not found").arg(templName));
-        return false;
-    }
+    if (!OnLoadTemplate)
+        if (const QString fault = ancestorFault(templName, ancestorPath(relative, m_fileName, GetApplicationFolder()));
+            !fault.isEmpty()) {
+            AddError(fault);
+            return false;
+        }
 
     auto copy = std::make_unique<TvdxReport>();
     // Named like the report, so an ancestor it already has is found.

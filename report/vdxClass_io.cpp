@@ -4,6 +4,7 @@
 #include "core/vdUtils.h"
 #include "core/vdxRes.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 #include "report/vdxClass_report.h"
 
 #include <QDir>
@@ -573,10 +574,9 @@ QIODevice *TvdxIOTransportFile::DoCreateStream(QString &aFullFilePath, const QSt
         aFullFilePath = path;
         return out.release();
     }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file->errorString()));
-    }
+    auto file = std::make_unique<QFile>();
+    if (const QString why = vdOpenForReading(*file, path); !why.isEmpty())
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, why));
     aFullFilePath = path;
     return file.release();
 }

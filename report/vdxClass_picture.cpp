@@ -6,6 +6,7 @@
 #include "core/vdVariant.h"
 #include "core/vdxRes.h"
 #include "platform/Canvas.h"
+#include "platform/FileNames.h"
 #include "platform/ReadFiles.h"
 #include "report/vdxClass_dataset.h"
 #include "report/vdxClass_report.h"
@@ -330,8 +331,13 @@ void TvdxPictureView::GetData()
     if (!m_fileLink.isEmpty()) {
         QString file = m_fileLink;
         ExpandExpressions(file);
-        QFile f(file);
-        if (!file.isEmpty() && f.exists() && f.open(QIODevice::ReadOnly)) {
+        // Opened without waiting: a FIFO by that name would hold the run for
+        // good, and a device give what it gives; neither is a picture.
+        QFile f;
+        const QString kind = vdOddFileKind(file);
+        if (!kind.isEmpty() && Report())
+            Report()->AddError(QStringLiteral("Picture %1 of %2 is not read: it is %3").arg(file, Name(), kind));
+        if (!file.isEmpty() && kind.isEmpty() && vdOpenForReading(f, file).isEmpty()) {
             // A name an expression made is an input of the run from now on.
             vdNoteFileRead({QStringLiteral("linked picture"), file});
             LoadPictureFromStream(f, true);

@@ -3,6 +3,7 @@
 #include "core/vdxRes.h"
 #include "core/vdxVariables.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "report/vdxClassRTTI.h"
@@ -13,6 +14,7 @@
 #include "report/vdxClass_picture.h"
 #include "report/vdxClass_postprocessor.h"
 #include "report/vdxReportInputs.h"
+#include "report/vdxTemplateAsRead.h"
 #include "report/vdxClass_shape.h"
 #include "report/vdxClass_signature.h"
 #include "report/vdxClass_styles.h"
@@ -27,6 +29,7 @@
 #include "core/vdxProgress.h"
 #include "script/ov_iinterpreter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -734,6 +737,9 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
         const TvdxEngineOptions defaults;
         m_engineOptions->Assign(&defaults);
     }
+    // The template's own text, for a save without the ancestor (a stream
+    // read once cannot give it).
+    const qint64 start = source == &stream && !stream.isSequential() ? stream.pos() : -1;
     try {
         readTree(*source, deciphered);
     } catch (...) {
@@ -741,6 +747,8 @@ void TvdxReport::LoadFromStream(QIODevice &stream)
         throw;
     }
     finish();
+    if (m_ancestorUnread && m_ancestorChain.isEmpty() && start >= 0 && !m_reportOptions->Info())
+        keepAsRead(stream, start);
 
     if (m_reportOptions->Info()) {
         Clear();
@@ -775,7 +783,19 @@ void TvdxReport::SaveToStream(QIODevice &stream, bool saveChildren, bool saveDef
     if (!crypter)
         m_reportOptions->SetPassword(EncodePassword(password));
     try {
-        TvdxComponent::SaveToStream(*dest, saveChildren, saveDefaultValues, useGetAncestor);
+        if (m_asRead && dest == &stream && saveChildren && !saveDefaultValues && !useGetAncestor) {
+            QBuffer now;
+            now.open(QIODevice::WriteOnly);
+            TvdxComponent::SaveToStream(now, saveChildren, saveDefaultValues, useGetAncestor);
+            const QByteArray text = m_asRead->Merge(now.buffer());
+            if (stream.write(text) != text.size()) {
+                const QString why = stream.errorString();
+                throw EFWriteError(why.isEmpty() || why == QLatin1String("Unknown error")
+                                       ? QStringLiteral("Stream write error")
+                                       : QStringLiteral("Stream write error: %1").arg(why));
+            }
+        } else
+            TvdxComponent::SaveToStream(*dest, saveChildren, saveDefaultValues, useGetAncestor);
     } catch (...) {
         m_reportOptions->SetPassword(password);
         throw;
@@ -789,6 +809,23 @@ void TvdxReport::SaveToStream(QIODevice &stream, bool saveChildren, bool saveDef
         compressor->Compress(stream);
 }
 
+void TvdxReport::keepAsRead(QIODevice &stream, qint64 start)
+{
+    QByteArray read;
+    if (stream.seek(start))
+        read = stream.readAll();
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    try {
+        SaveToStream(written, true, false, false);
+    } catch (const Exception &) {
+        // What cannot be written now fails the save that tries it.
+        return;
+    }
+    if (!read.isEmpty())
+        m_asRead = std::make_unique<TvdxTemplateAsRead>(read, written.buffer());
+}
+
 bool TvdxReport::LoadFromFile(const QString &fileName, bool exceptionIfNotFound)
 {
     if (IsReportActionRunning()) {
@@ -799,7 +836,7 @@ bool TvdxReport::LoadFromFile(const QString &fileName, bool exceptionIfNotFound)
     Clear();
     if (!own)
         m_fileName.clear();
-    const bool exists = QFileInfo(fileName).isFile();
+    const bool exists = vdIsRegularFile(fileName);
     if (!exists && !exceptionIfNotFound)
         return false;
     TvdxIOTransportFile transport(nullptr, true);

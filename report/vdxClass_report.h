@@ -26,6 +26,7 @@ class TovCustomVariable;
 class TvdxDelayedCommandManager;
 class TvdxPreviewPagesList;
 class TvdxCustomPreview;
+class TvdxTemplateAsRead;
 class TvdxCustomExportFilter;
 class TvdxReportPage;
 class TvdxView;
@@ -451,6 +452,15 @@ private:
     void dropAncestor();
     void adjustParentReportPath(const QString &target);
     void setAncestorFlags(bool value);
+    // Keeps the template as its stream holds it from Start on, for a save
+    // while an ancestor could not be read.
+    void keepAsRead(QIODevice &stream, qint64 start);
+    // The running report's object of the same name as one of this report's
+    // own (an ancestor's), else that object itself.
+    TvdxComponent *runningCopy(TvdxComponent *own, TvdxReport *active) const;
+    // After the template snapshot is read back: every script of the chain
+    // names the report's new objects.
+    void rebindScriptObjects();
 
     QString m_curObject;
     TvdxDataSet *m_dataSet = nullptr;
@@ -489,6 +499,11 @@ private:
     QString m_onReportPrint, m_onRunDialogs, m_onStartReport, m_onStopReport;
     std::unique_ptr<TvdxEngineOptions> m_engineOptions;
     std::unique_ptr<TvdxEngineOptions> m_templateEngineOptions;
+    // An ancestor of the template read (at any depth) could not be read
+    // (missing, no file, in a circle, too deep); the template as its file
+    // holds it, which a save then writes back with what changed since.
+    bool m_ancestorUnread = false;
+    std::unique_ptr<TvdxTemplateAsRead> m_asRead;
     std::unique_ptr<TvdxPreviewOptions> m_previewOptions;
     std::unique_ptr<TvdxPrintOptions> m_printOptions;
     std::unique_ptr<TvdxReportOptions> m_reportOptions;
@@ -501,6 +516,9 @@ private:
     std::unique_ptr<TvdxDelayedCommandManager> m_delayedCommands;
     std::unique_ptr<QTimer> m_timer;
     TovScript *m_saveParentScript = nullptr;
+    // The error line of the last PrepareScript when an ancestor's script
+    // failed to compile (empty otherwise).
+    QString m_ancestorScriptFault;
     bool m_preparing = false;
     bool m_isScriptObjectsAdded = false;
     // Variables whose expression text is being evaluated (cycle guard).
@@ -514,6 +532,9 @@ private:
     bool m_progressWhilePreparing = false;
     // m_progress is the whole preparation's window (ProgressWhilePreparing).
     bool m_runProgress = false;
+    // m_progress shows an export: a run that feeds it pages (a streamed
+    // export) shares the window, which the export closes when it ends.
+    bool m_exportProgress = false;
     // Passes of a script's loops asked to stop, counted while a window can stop them.
     quint32 m_stopPolls = 0;
     // Since the export's progress started: its message then shows the rate.

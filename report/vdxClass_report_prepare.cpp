@@ -103,6 +103,25 @@ void TvdxReport::BindScriptObjects()
     bindObject(m_script.get(), QStringLiteral("Outline"), pages ? pages->Outline() : nullptr);
 }
 
+TvdxComponent *TvdxReport::runningCopy(TvdxComponent *own, TvdxReport *active) const
+{
+    if (active == this || own->Name().isEmpty())
+        return own;
+    auto *copy = qobject_cast<TvdxComponent *>(active->FindObject(own->Name()));
+    return copy && copy->Name() == own->Name() ? copy : own;
+}
+
+void TvdxReport::rebindScriptObjects()
+{
+    // The objects are new: script variables of their names see them again,
+    // in the script of each template of the chain that names them.
+    for (TvdxReport *r = this; r; r = r->m_parentReportObject.get())
+        for (TvdxComponent *c : r->GetAllObjects())
+            if (!c->IsAncestor() && !c->Name().isEmpty())
+                if (TovCustomVariable *v = r->m_script->FindLocal(c->Name()))
+                    v->SetValue(Variant::fromObject(r->runningCopy(c, this)));
+}
+
 bool TvdxReport::PrepareScript(TvdxReport *activeReport)
 {
     TvdxReport *ancestor = m_parentReportObject.get();
@@ -117,6 +136,7 @@ bool TvdxReport::PrepareScript(TvdxReport *activeReport)
     }
     TvdxReport *active = activeReport ? activeReport : this;
     m_script->SetSharedItemsSource(vdxReportScriptModules);
+    m_ancestorScriptFault.clear();
 
     if (ancestor) {
         TovScript *up = ancestor->Script();
@@ -134,10 +154,15 @@ bool TvdxReport::PrepareScript(TvdxReport *activeReport)
         }
         up->SetAddedBy(saved);
         if (!ancestor->PrepareScript(active)) {
-            AddError(formatRes("clScrError", "Script error at %s: %s",
-                               {QLatin1String("Parent report: ") + m_parentReport + QLatin1String(" Line: ") +
-                                    up->ErrorPos,
-                                up->ErrorMsg}));
+            // A script further up that failed is named by the line its
+            // child made: the one between compiled nothing to point at.
+            m_ancestorScriptFault = !ancestor->m_ancestorScriptFault.isEmpty()
+                                        ? ancestor->m_ancestorScriptFault
+                                        : formatRes("clScrError", "Script error at %s: %s",
+                                                    {QLatin1String("Parent report: ") + m_parentReport +
+                                                         QLatin1String(" Line: ") + up->ErrorPos,
+                                                     up->ErrorMsg});
+            AddError(m_ancestorScriptFault);
             return false;
         }
     }
@@ -162,18 +187,16 @@ bool TvdxReport::PrepareScript(TvdxReport *activeReport)
     std::vector<std::pair<QString, TvdxComponent *>> named;
     named.reserve(size_t(all.size()));
     for (TvdxComponent *c : all) {
-        TvdxComponent *obj = c;
-        if (active != this) {
-            TvdComponent *other = active->FindObject(c->Name());
-            if (auto *o = qobject_cast<TvdxComponent *>(other); o && o->Name() == c->Name())
-                obj = o;
-        }
+        TvdxComponent *obj = runningCopy(c, active);
         obj->SetIsDesigning(false);
         obj->BeforeStartReport();
         if (auto *pic = qobject_cast<TvdxPictureView *>(obj))
             pic->SetPictureChanged(true);
-        if (!obj->IsAncestor() && !obj->Name().isEmpty())
-            named.emplace_back(obj->Name(), obj);
+        // Each object is known once, to the script of the template that
+        // brings it: the running report's copy of what it inherits is named
+        // by the ancestor's script, which the scripts below it see.
+        if (!c->IsAncestor() && !c->Name().isEmpty())
+            named.emplace_back(c->Name(), obj);
     }
     std::stable_sort(named.begin(), named.end(), [](const auto &a, const auto &b) {
         return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
@@ -286,7 +309,11 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                         message = Format(prepareRes("prRunning", "Preparing page %d"), {Variant(1)});
                     } catch (const Exception &) {
                     }
-                    r->showProgressWindow(message);
+                    // A streamed export's window already stands for the job.
+                    if (r->m_exportProgress && r->m_progress)
+                        r->m_progress->SetMessage(message);
+                    else
+                        r->showProgressWindow(message);
                     r->m_runProgress = true;
                 }
                 ~RunProgress()
@@ -296,6 +323,8 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                     // A Stop that came after the run last looked still stops it.
                     if (r->m_progress && r->m_progress->Terminated() && !r->m_terminated)
                         r->SetTerminated(true);
+                    if (r->m_exportProgress)
+                        return;
                     r->closeProgressWindow();
                     // The window it blocked is the active one again.
                     QCoreApplication::processEvents();
@@ -349,12 +378,28 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 // circle): the template still has it.
                 const QStringList faults = m_templateFaults;
                 const auto duplex = m_printOptions->Duplex();
+                // The ancestors the run's scripts were compiled under stay:
+                // the report's script and its expressions refer to their
+                // functions and to the objects they name, and run after the
+                // preparation too (a click in the preview, an expression
+                // asked afterwards). The snapshot names the same ones; the
+                // copies it reads of them again are let go.
+                const QString ranUnderName = m_parentReport;
+                const bool scriptUnder =
+                    m_parentReportObject && m_script->Parent() == m_parentReportObject->Script();
+                std::unique_ptr<TvdxReport> ranUnder = detachAncestor();
                 m_preparing = false;
                 try {
                     LoadFromStream(*snapshot);
                 } catch (const Exception &e) {
                     m_errors = errors;
                     AddError(e.message());
+                }
+                if (ranUnder && m_parentReport == ranUnderName) {
+                    detachAncestor().reset();
+                    m_parentReportObject = std::move(ranUnder);
+                    if (scriptUnder)
+                        m_script->SetParent(m_parentReportObject->Script());
                 }
                 if (longTexts)
                     longTexts->GiveTo(this);
@@ -365,16 +410,7 @@ bool TvdxReport::PrepareReport(bool clearLastReport)
                 m_reportOptions->SetPassword(password);
                 m_printOptions->SetSplicingLine(splicingLine);
                 m_printOptions->SetDuplex(duplex);
-                // The objects are new: script variables of their names see them again.
-                QList<TvdxReport *> reports;
-                if (m_parentReportObject)
-                    reports << m_parentReportObject.get();
-                reports << this;
-                for (TvdxReport *r : std::as_const(reports))
-                    for (TvdxComponent *c : r->GetAllObjects())
-                        if (!c->IsAncestor() && !c->Name().isEmpty())
-                            if (TovCustomVariable *v = r->m_script->FindLocal(c->Name()))
-                                v->SetValue(Variant::fromObject(c));
+                rebindScriptObjects();
                 snapshot.reset();
                 const QStringList loadErrors = m_errors;
                 m_errors = errors;
@@ -521,6 +557,7 @@ void TvdxReport::showProgressWindow(const QString &message)
 
 void TvdxReport::closeProgressWindow()
 {
+    m_exportProgress = false;
     delete m_progress.data();
 }
 
@@ -544,9 +581,13 @@ void TvdxReport::InternalOnProgressStart(TvdxProgressType progressType)
         m_exportClock.start();
     if (m_engineOptions->EnableThreadSafe())
         return;
-    // The whole preparation's window stays what it is.
-    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress))
-        showProgressWindow();
+    // The whole preparation's window stays what it is, and shows an export
+    // made within the run too.
+    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress)) {
+        if (!(progressType == ptExporting && m_runProgress && m_progress))
+            showProgressWindow();
+        m_exportProgress = progressType == ptExporting;
+    }
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStart(this, progressType, 0);
     QCoreApplication::processEvents();
@@ -560,11 +601,15 @@ void TvdxReport::InternalOnProgress(TvdxProgressType progressType, int progress)
     if (m_engineOptions->EnableThreadSafe())
         return;
     if (progressWindowFor(progressType) && m_progress) {
-        QString message = progressText(this, progressType, progress);
-        // Long label runs: how fast the pages go out, once that means something.
-        if (progressType == ptExporting && m_exportClock.isValid() && m_exportClock.elapsed() >= 1000)
-            message += QStringLiteral(" (%1 pages/s)").arg(qint64(progress * 1000.0 / m_exportClock.elapsed()));
-        m_progress->SetMessage(message);
+        // While the window shows an export, the pages written are the job's
+        // progress, not the pages the run feeding it made.
+        if (!(progressType == ptRunning && m_exportProgress)) {
+            QString message = progressText(this, progressType, progress);
+            // Long label runs: how fast the pages go out, once that means something.
+            if (progressType == ptExporting && m_exportClock.isValid() && m_exportClock.elapsed() >= 1000)
+                message += QStringLiteral(" (%1 pages/s)").arg(qint64(progress * 1000.0 / m_exportClock.elapsed()));
+            m_progress->SetMessage(message);
+        }
         if (m_progress->Terminated())
             SetTerminated(true);
     }
@@ -579,8 +624,13 @@ void TvdxReport::InternalOnProgressStop(TvdxProgressType progressType)
         OnProgressStop(this, progressType, 0);
     if (m_engineOptions->EnableThreadSafe())
         return;
-    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress))
-        closeProgressWindow();
+    if (progressWindowFor(progressType) && !(progressType == ptRunning && m_runProgress)) {
+        // An export made within the run gives the run its window back.
+        if (progressType == ptExporting && m_runProgress)
+            m_exportProgress = false;
+        else
+            closeProgressWindow();
+    }
     if (TvdxCustomPreview *preview = Preview(); preview && progressType == ptRunning)
         preview->InternalOnProgressStop(this, progressType, 0);
     QCoreApplication::processEvents();

@@ -271,6 +271,9 @@ bool TvdxReport::PrepareAndExport(TvdxCustomExportFilter *filter)
     if (!CanStreamExport(filter)) {
         if (!PrepareReport(true))
             return false;
+        // What a stopped run made is not the report: nothing is written.
+        if (Terminated())
+            return false;
         if (const QString why = emptyRunReason(filter, false); !why.isEmpty())
             return refuse(why);
         return Export(filter);

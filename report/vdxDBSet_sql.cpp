@@ -1,5 +1,6 @@
 // The query side of database data sets: SQLite files through Qt Sql.
 #include "report/vdxDBSet.h"
+#include "platform/FileNames.h"
 #include "report/vdxSqliteRows.h"
 #include "report/vdxSqliteCheckedTables.h"
 #include "report/vdxSqliteWholePages.h"
@@ -7,8 +8,6 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -18,9 +17,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimeZone>
+#include <cerrno>
 #include <cmath>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -234,29 +235,28 @@ void TvdxSqlDataSet::checkFile() const
 {
     if (m_file.isEmpty())
         throw EvdxDatabaseError(QStringLiteral("No database file is given"));
-    const QFileInfo fi(m_file);
-    if (!fi.exists())
-        fail(QStringLiteral("Database file not found: %1"), QString());
-    if (fi.isDir())
-        fail(QStringLiteral("Not an SQLite database: %1"), QStringLiteral("a folder"));
+    struct stat st {};
+    const QByteArray path = vdFileNameBytes(m_file);
+    if (::stat(path.constData(), &st) != 0) {
+        const int cause = errno;
+        if (cause == ENOENT || cause == ENOTDIR)
+            fail(QStringLiteral("Database file not found: %1"), QString());
+        fail(QStringLiteral("Database file cannot be read: %1"), qt_error_string(cause));
+    }
     // A FIFO would have SQLite wait for a writer for good, and a device give
     // what it gives (zeros, nothing) as pages.
-    if (!fi.isFile()) {
-        struct stat st {};
-        const QByteArray path = QFile::encodeName(m_file);
-        const bool known = ::stat(path.constData(), &st) == 0;
-        fail(QStringLiteral("Not an SQLite database: %1"),
-             known && S_ISFIFO(st.st_mode)                          ? QStringLiteral("a FIFO")
-             : known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? QStringLiteral("a device")
-             : known && S_ISSOCK(st.st_mode)                         ? QStringLiteral("a socket")
-                                                                    : QStringLiteral("no regular file"));
-    }
+    if (const QString kind = vdOddFileKind(m_file); !kind.isEmpty())
+        fail(QStringLiteral("Not an SQLite database: %1"), kind);
+    // SQLite reads an empty file as a database without tables, and a query
+    // would fail for want of its table.
+    if (st.st_size == 0)
+        fail(QStringLiteral("Database file is empty: %1"), QString());
     // The file's bytes are SQLite's to read (a foreign file is named by its
     // answer): a file opened and closed here would drop the locks that every
     // connection of this process holds on it, POSIX locks being the
     // process's, and another program could then write under their reads.
-    if (!fi.isReadable())
-        fail(QStringLiteral("Database file cannot be read: %1"), QStringLiteral("Permission denied"));
+    if (::access(path.constData(), R_OK) != 0)
+        fail(QStringLiteral("Database file cannot be read: %1"), qt_error_string(errno));
 }
 
 void TvdxSqlDataSet::execute(bool fetchRows, bool afresh)
@@ -481,8 +481,11 @@ void TvdxSqlDataSet::queryFailed(const QSqlError &e) const
         // the rollback journal's mode needs nothing beside it to be read.
         const bool besideFiles = code == SQLITE_CANTOPEN || extended == SQLITE_READONLY_DIRECTORY ||
                                  extended == SQLITE_READONLY_CANTINIT || extended == SQLITE_READONLY_CANTLOCK;
-        const QFileInfo fi(m_file);
-        if (besideFiles && fi.exists() && !QFileInfo(fi.absolutePath()).isWritable())
+        const QString absolute = vdAbsoluteFileName(m_file);
+        const qsizetype slash = std::max<qsizetype>(absolute.lastIndexOf(QLatin1Char('/')), 1);
+        const QByteArray folder = vdFileNameBytes(absolute.left(slash));
+        if (besideFiles && ::access(vdFileNameBytes(m_file).constData(), F_OK) == 0 &&
+            ::access(folder.constData(), W_OK) != 0)
             fail(QStringLiteral("Database file cannot be read in its read-only folder: %1"),
                  QStringLiteral("a database in WAL mode needs its -wal and -shm files beside it"));
     }

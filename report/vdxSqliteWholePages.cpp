@@ -1,9 +1,8 @@
 #include "report/vdxSqliteWholePages.h"
+#include "platform/FileNames.h"
 #include "report/vdxSqliteFileState.h"
 #include "report/vdxSqliteWalLog.h"
 
-#include <QFileInfo>
-#include <QUrl>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -487,8 +486,9 @@ const char *wholePagesVfs()
 
 QString vdxSqliteWholePagesUri(const QString &file)
 {
-    // '%', '?' and '#' of the name are escaped: SQLite reads them as a URI's.
-    QString uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    // '%', '?' and '#' of the name are escaped: SQLite reads them as a URI's;
+    // so are bytes that are no UTF-8, which SQLite gives back as they were.
+    QString uri = vdFileUri(file);
     if (const char *vfs = wholePagesVfs())
         uri += QStringLiteral("?vfs=") + QLatin1String(vfs);
     return uri;

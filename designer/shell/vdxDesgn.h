@@ -337,6 +337,9 @@ protected:
     void reselectByName(const QStringList &names);
     // Snapshot false: no undo snapshot is taken (a save adds no undo step).
     void setModified(bool value, bool viewsShown, bool snapshot = true);
+    // Before an inherited report is written: derives its inherited objects
+    // and the ancestor's copy as the design derives what it shows.
+    void deriveWithAncestor();
 
     TDesignerWorkspace *FWorkspace = nullptr;
     TvdxDesignerCodeEditor *FCodeWindow = nullptr;

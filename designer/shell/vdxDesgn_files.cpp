@@ -4,12 +4,14 @@
 
 #include "core/vdResources.h"
 #include "platform/Exception.h"
+#include "platform/FileNames.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass_band.h"
 #include "report/vdxClass_io.h"
 #include "report/vdxClass_memo.h"
 #include "report/vdxClass_page.h"
 #include "report/vdxClass_picture.h"
+#include "report/vdxClass_view.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
 #include "designer/settings/vdxDesigner.h"
@@ -22,8 +24,10 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QSet>
 #include <cerrno>
@@ -268,15 +272,8 @@ double filesNowDays()
 // Why a file cannot be read at all, in the system's words; empty when it can.
 QString filesUnreadable(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return qt_error_string(ENOENT);
-    if (info.isDir())
-        return qt_error_string(EISDIR);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
-    return QString();
+    QFile f;
+    return vdOpenForReading(f, path);
 }
 
 // Why a template did not open: a file that cannot be read says that alone.
@@ -621,6 +618,99 @@ bool TvdxDesignerForm::SaveFile(bool saveAs, bool useOnSaveEvent)
     return IOTransport(transport.get(), saveAs, useOnSaveEvent);
 }
 
+namespace vdxDesgn_files_cpp {
+
+// Objects counted as designed for a while, as those of the page shown are.
+class TvdxDesignedFor {
+public:
+    explicit TvdxDesignedFor(const QList<TvdxComponent *> &objects)
+    {
+        for (TvdxComponent *c : objects) {
+            m_objects.append({c, c->IsDesigning()});
+            c->SetIsDesigning(true);
+        }
+    }
+    ~TvdxDesignedFor()
+    {
+        for (const auto &[c, was] : m_objects)
+            if (c)
+                c->SetIsDesigning(was);
+    }
+    TvdxDesignedFor(const TvdxDesignedFor &) = delete;
+    TvdxDesignedFor &operator=(const TvdxDesignedFor &) = delete;
+
+private:
+    QList<std::pair<QPointer<TvdxComponent>, bool>> m_objects;
+};
+
+struct TvdxPlace {
+    long double left, top, width, height;
+    explicit TvdxPlace(const TvdxComponent *c) : left(c->Left()), top(c->Top()), width(c->Width()), height(c->Height()) {}
+};
+
+// Apart as the difference write tells values apart.
+bool apart(long double a, long double b) { return std::fabs(double(a - b)) >= 1e-6; }
+
+} // namespace vdxDesgn_files_cpp
+
+// The design derives values from what the ancestor holds: bands stacked under
+// their captions, pages and aligned objects given their widths, objects that
+// size themselves as they draw. Those values are not the user's. The
+// ancestor's copy, against which a save writes the differences, is derived the
+// same way, and so is every inherited object, on the page shown or not: what
+// stays different is what the user changed.
+void TvdxDesignerForm::deriveWithAncestor()
+{
+    TvdxReport *ancestor = FReport ? FReport->ParentReportObject() : nullptr;
+    if (!ancestor)
+        return;
+    // The ancestor's objects by name, as its look-up finds them (the first of
+    // a name, in any letter case), found once for the whole report.
+    QHash<QString, TvdxComponent *> named;
+    for (TvdxComponent *c : ancestor->GetAllObjects())
+        if (const QString key = c->Name().toCaseFolded(); !key.isEmpty() && !named.contains(key))
+            named.insert(key, c);
+    const auto theirsNamed = [&named](const TvdxComponent *c) { return named.value(c->Name().toCaseFolded()); };
+    QList<std::pair<TvdxReportPage *, TvdxReportPage *>> pages;
+    QList<std::pair<TvdxView *, TvdxView *>> views;
+    QList<TvdxComponent *> objects;
+    for (int i = 0; i < FReport->PagesCount(); ++i) {
+        auto *page = qobject_cast<TvdxReportPage *>(FReport->Pages(i));
+        auto *theirs = page && page->IsAncestor() ? qobject_cast<TvdxReportPage *>(theirsNamed(page)) : nullptr;
+        if (!theirs)
+            continue;
+        pages.append(std::make_pair(page, theirs));
+        const QList<TvdxComponent *> own = page->GetAllObjects();
+        objects << page << own << theirs << theirs->GetAllObjects();
+        for (TvdxComponent *c : own)
+            if (auto *view = qobject_cast<TvdxView *>(c); view && view->IsAncestor())
+                if (auto *their = qobject_cast<TvdxView *>(theirsNamed(view)))
+                    views.append(std::make_pair(view, their));
+    }
+    TvdxDesignedFor designed(objects);
+    const auto layOut = [&] {
+        for (const auto &[page, theirs] : pages) {
+            FWorkspace->LayOutPage(page);
+            FWorkspace->LayOutPage(theirs);
+        }
+    };
+    layOut();
+    for (const auto &[view, theirs] : views) {
+        view->GetRealBounds();
+        const TvdxPlace stored(theirs);
+        theirs->GetRealBounds();
+        // An object that keeps its right edge or its centre as it sizes
+        // itself moves with its size: put elsewhere by the user, its place
+        // holds only with the size it had, so both are compared with the
+        // ancestor as stored.
+        const bool sizingMoves = apart(theirs->Left(), stored.left) || apart(theirs->Top(), stored.top);
+        if (sizingMoves && (apart(view->Left(), theirs->Left()) || apart(view->Top(), theirs->Top())))
+            theirs->SetBounds(stored.left, stored.top, stored.width, stored.height);
+    }
+    // Sized objects are aligned anew, as the next layout of the page would.
+    layOut();
+}
+
 bool TvdxDesignerForm::IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, bool useOnSaveEvent)
 {
     if (!FReport)
@@ -635,6 +725,7 @@ bool TvdxDesignerForm::IOTransport(TvdxCustomIOTransport *aFilter, bool saveAs, 
     FReport->SetScriptText(lines);
     if (FReport->ReportOptions())
         FReport->ReportOptions()->SetLastChange(filesNowDays());
+    deriveWithAncestor();
     TvdxDesigner *settings = TvdxDesigner::Live();
     auto hostSave = OnSaveReport;
     if (!hostSave && settings && settings->OnSaveReport)

@@ -197,6 +197,10 @@ public:
     void FitBandToObjects(TvdxBand *band);
     // The sort key of a band as the layout uses it (a number; vertical bands take none).
     long double BandSortKey(TvdxBand *band) const;
+    // Lays out any page as the band layout lays out the one shown: a report
+    // page aligns its children and its bands are stacked. Nothing is
+    // re-parented; the page shown goes through AdjustBands.
+    void LayOutPage(TvdxPage *page);
 
     // --- input, in workspace pixels (the Qt handlers call these)
     virtual void MouseDown(int x, int y, Qt::MouseButton button, unsigned shift);
@@ -265,6 +269,10 @@ protected:
     // AdjustBands after a gesture of the workspace's own: what it changed
     // moved objects, which tells the alignment to run again.
     void adjustBands(bool attachObjects);
+    // The layout's sorting, chaining, grouping and stacking of the bands of
+    // Page among Objects.
+    void stackBands(TvdxPage *page, const QList<TvdxComponent *> &objects);
+    static long double bandSortKey(const TvdxPage *page, TvdxBand *band);
     // Lets a report page align its children, unless nothing has moved or
     // changed since it last did.
     void alignPage();

@@ -54,10 +54,12 @@ void collectTree(TvdxComponent *c, QList<TvdxComponent *> &out)
 } // namespace vdxDesgnWorkspace_bands_cpp
 using namespace vdxDesgnWorkspace_bands_cpp;
 
-long double TvdxDesignerWorkspace::BandSortKey(TvdxBand *b) const
+long double TvdxDesignerWorkspace::BandSortKey(TvdxBand *b) const { return bandSortKey(FPage, b); }
+
+long double TvdxDesignerWorkspace::bandSortKey(const TvdxPage *page, TvdxBand *b)
 {
     const bool titleFirst = [&] {
-        auto *rp = qobject_cast<TvdxReportPage *>(FPage);
+        auto *rp = qobject_cast<const TvdxReportPage *>(page);
         return rp && rp->TitleBeforeHeader();
     }();
     if (qobject_cast<const TvdxPageHeader *>(b))
@@ -95,16 +97,21 @@ void TvdxDesignerWorkspace::alignPage()
     FAlignedStamp = vdxGeometryStamp();
 }
 
-void TvdxDesignerWorkspace::adjustBands(bool attachObjects)
+void TvdxDesignerWorkspace::LayOutPage(TvdxPage *page)
 {
-    FTrackedAt.reset();
-    if (!FPage || FDisableUpdate)
+    if (!page)
         return;
-    // Bands take the page's width, and everything counts as designed, before
-    // anything is hit-tested against them.
-    alignPage();
-    for (TvdxComponent *c : *FObjects)
-        c->SetIsDesigning(true);
+    if (page == FPage) {
+        AdjustBands(false);
+        return;
+    }
+    if (auto *rp = qobject_cast<TvdxReportPage *>(page))
+        rp->AlignChildren(false, {});
+    stackBands(page, page->Objects().List());
+}
+
+void TvdxDesignerWorkspace::stackBands(TvdxPage *page, const QList<TvdxComponent *> &objects)
+{
     // 1-2: bands sorted by key; among equal keys the later one in Objects first.
     // Keys compare as numbers rounded to two decimals, as the layout always has.
     struct Entry {
@@ -113,10 +120,10 @@ void TvdxDesignerWorkspace::adjustBands(bool attachObjects)
         BandGroup group;
     };
     QList<Entry> list;
-    for (TvdxComponent *c : *FObjects)
+    for (TvdxComponent *c : objects)
         if (auto *b = qobject_cast<TvdxBand *>(c))
-            if (!b->Vertical() && b->Parent() == FPage) {
-                const long double k = std::nearbyint(BandSortKey(b) * 100) / 100;
+            if (!b->Vertical() && b->Parent() == page) {
+                const long double k = std::nearbyint(bandSortKey(page, b) * 100) / 100;
                 int pos = 0;
                 while (pos < list.size() && list.at(pos).key < k)
                     ++pos;
@@ -177,6 +184,19 @@ void TvdxDesignerWorkspace::adjustBands(bool attachObjects)
             b->SetTop(vdxRoundTo8Decimals(top));
         }
     }
+}
+
+void TvdxDesignerWorkspace::adjustBands(bool attachObjects)
+{
+    FTrackedAt.reset();
+    if (!FPage || FDisableUpdate)
+        return;
+    // Bands take the page's width, and everything counts as designed, before
+    // anything is hit-tested against them.
+    alignPage();
+    for (TvdxComponent *c : *FObjects)
+        c->SetIsDesigning(true);
+    stackBands(FPage, *FObjects);
     // 6: attaching.
     if (attachObjects && FSelectedObjects) {
         const bool dialog = qobject_cast<TvdxDialogPage *>(FPage) != nullptr;

@@ -526,7 +526,9 @@ QList<TPDFFontRun> RemapWithFallback(TPDFObjectsHelper &poh, TPDFGLobalFonts &fo
                 piece.Font = fonts.Get(FontIndexOf(fonts, *piece.StandIn));
                 piece.Font->Update(*piece.Font, *piece.StandIn);
             }
-            piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false, {}, letterSpaced);
+            // Letters at the piece's ends join across it as in the line.
+            piece.Text = piece.Font->SoftRemapString(str.mid(a, b - a), d.rtl, false, {}, letterSpaced,
+                                                     JoiningContext(str, a, b));
             group.append(piece);
         }
         if (d.rtl)

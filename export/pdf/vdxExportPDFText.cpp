@@ -130,8 +130,14 @@ QByteArray GlyphsToTJ(const TRemapedString &line, const QList<double> &widths, b
     QList<double> deltas(n);
     for (qsizetype i = 0; i < n; ++i)
         deltas[i] = line.CharWidth.value(i) - widths.value(i);
-    if (average)
-        AverageNonSpaceDeltas(deltas, line.IsSpace);
+    if (average) {
+        // A joiner or mark keeps its own advance: the spacing goes once
+        // after its letter, not spread over it.
+        QList<bool> own = line.IsSpace;
+        for (qsizetype i = 0; i < own.size() && i < line.InCluster.size(); ++i)
+            own[i] = own[i] || line.InCluster[i];
+        AverageNonSpaceDeltas(deltas, own);
+    }
     QByteArray out;
     double carry = 0;
     for (qsizetype i = 0; i < n; ++i) {

@@ -19,7 +19,9 @@ QByteArray SpacedGlyphsToTJ(const QList<quint16> &glyphs, double adjust, quint16
 // are at least two of them.
 void AverageNonSpaceDeltas(QList<double> &deltas, const QList<bool> &isSpace);
 // The hex glyphs of a TJ array that corrects each glyph's advance
-// (Line.CharWidth) to Widths (same unit, one per glyph).
+// (Line.CharWidth) to Widths (same unit, one per glyph). Average: the
+// deltas of the letters are averaged (those of spaces, joiners and marks
+// stay their own).
 QByteArray GlyphsToTJ(const TRemapedString &line, const QList<double> &widths, bool average);
 
 // "1 0 0.25 1" for an italic font whose face has no italic; else empty.

@@ -58,16 +58,6 @@ protected:
 
     bool sql(const QByteArray &statements) { return vdtest::runSqlite(databaseFile, statements); }
 
-    // Lines after the sample's twelve, copies of its first under names of their own.
-    bool growTo(int lines)
-    {
-        return sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 13 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                  "INSERT INTO DetailTable SELECT i, InvoiceID, Position, 'Line ' || i, Quantity, "
-                                  "Price, Amount, CertificateCode FROM n, DetailTable WHERE DetailID = 1;\n")
-                       .arg(lines)
-                       .toUtf8());
-    }
-
     // Another program can take the file for itself.
     void expectNoLock(const char *after)
     {

@@ -84,6 +84,19 @@ protected:
         QFile::setPermissions(databaseFile, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // Lines after the sample's twelve in the window's database (the copy),
+    // copies of its first under names of their own.
+    bool growTo(int lines)
+    {
+        return vdtest::runSqlite(databaseFile,
+                                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 13 UNION ALL SELECT i + 1 FROM n WHERE "
+                                                "i < %1) INSERT INTO DetailTable SELECT i, InvoiceID, Position, 'Line ' "
+                                                "|| i, Quantity, Price, Amount, CertificateCode FROM n, DetailTable "
+                                                "WHERE DetailID = 1;\n")
+                                     .arg(lines)
+                                     .toUtf8());
+    }
+
     // Export - Print hands its PDF to a script that copies it (python3): a
     // [Scripts] section added to the settings file.
     void configureCopyScript()

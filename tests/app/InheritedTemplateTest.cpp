@@ -7,6 +7,9 @@
 #include "common/InheritedChain.h"
 #include "common/NestedPasswordUi.h"
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 // The password the parent asks for.
@@ -45,25 +48,68 @@ protected:
     }
 };
 
-class InheritedTemplateJob : public InheritedTemplate, public ::testing::WithParamInterface<DemoJob> {};
+// A job over the chain of the fixture, or over a chain whose scripts and
+// memos name what its templates inherit.
+struct InheritedJob {
+    DemoJob job;
+    std::optional<vdtest::InheritedScriptCase> scripted = {};
+};
+
+void PrintTo(const InheritedJob &j, std::ostream *os)
+{
+    *os << demoJobName(j.job);
+    if (j.scripted)
+        *os << ' ' << vdtest::inheritedScriptCaseName(*j.scripted);
+}
+
+class InheritedTemplateJob : public InheritedTemplate, public ::testing::WithParamInterface<InheritedJob> {};
 
 TEST_P(InheritedTemplateJob, MakesTheSamplesPagesWithTheChildsTextAndSaysNothingTwice)
 {
-    const DemoJob job = GetParam();
+    const InheritedJob &p = GetParam();
+    const DemoJob job = p.job;
+    if (p.scripted) {
+        reportFile = vdtest::writeInheritedScriptChain(dir, QStringLiteral(VD_APP_BUILD_DIR "/serial-label.vd3"), *p.scripted);
+        ASSERT_FALSE(reportFile.isEmpty());
+    }
     TfrmZPL &w = openForJobs();
     ASSERT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     if (job != DemoJob::SelectReportPdf)
         ASSERT_NO_FATAL_FAILURE(choose(w));
     for (const char *time : {"the first time", "again"}) {
         SCOPED_TRACE(time);
-        expectTheChildsPages(run(w, job), job);
+        const DemoMade made = run(w, job);
+        if (!p.scripted) {
+            expectTheChildsPages(made, job);
+            continue;
+        }
+        // What the scripts and memos made, on every label.
+        EXPECT_TRUE(made.said.isEmpty()) << made.said.join('\n').toStdString();
+        EXPECT_EQ(made.units, 12) << made.text.toStdString();
+        EXPECT_EQ(made.text.count(QStringLiteral("CERT")), 12) << made.text.toStdString();
+        for (const QString &text : p.scripted->shows)
+            EXPECT_EQ(made.text.count(text), 12) << text.toStdString() << " in:\n" << made.text.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, InheritedTemplateJob,
-                         ::testing::Values(DemoJob::SelectReportPdf, DemoJob::ShowReport, DemoJob::DesignReport,
-                                           DemoJob::Print, DemoJob::ExportPrint),
-                         [](const ::testing::TestParamInfo<DemoJob> &info) { return demoJobName(info.param); });
+std::vector<InheritedJob> inheritedJobs()
+{
+    std::vector<InheritedJob> jobs;
+    for (DemoJob job : {DemoJob::SelectReportPdf, DemoJob::ShowReport, DemoJob::DesignReport, DemoJob::Print,
+                        DemoJob::ExportPrint})
+        jobs.push_back({job});
+    for (const vdtest::InheritedScriptCase &c : vdtest::inheritedScriptCases())
+        jobs.push_back({DemoJob::SelectReportPdf, c});
+    return jobs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, InheritedTemplateJob, ::testing::ValuesIn(inheritedJobs()),
+                         [](const ::testing::TestParamInfo<InheritedJob> &info) {
+                             std::string name = demoJobName(info.param.job);
+                             if (info.param.scripted)
+                                 name += "_" + vdtest::inheritedScriptCaseName(*info.param.scripted);
+                             return name;
+                         });
 
 // The parent asks for a password; while one job's load waits for it,
 // another job of the same template begins (from the dialog's event loop).

@@ -407,6 +407,13 @@ TEST_F(MainWindow, LoadFromFileReadsZplAndRefusesBrokenText)
     w.Controller()->LoadFFClick();
     EXPECT_EQ(messages().size(), 2);
     EXPECT_EQ(w.Memo1->toPlainText(), text);
+
+    // A device is no ZPL file (a FIFO would hold the window while it waits).
+    ui.QueueText(QStringLiteral("/dev/null"));
+    w.Controller()->LoadFFClick();
+    ASSERT_EQ(messages().size(), 3);
+    EXPECT_EQ(messages()[2], QStringLiteral("Cannot open /dev/null: Is a device"));
+    EXPECT_EQ(w.Memo1->toPlainText(), text);
 }
 
 TEST_F(MainWindow, DesignAndShowFollowTheChoice)

@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,8 +183,9 @@ TEST_F(ScriptRunner, SelectPdfProcessesTheChosenFile)
     EXPECT_FALSE(w.LPDFName->isVisibleTo(&w));
 }
 
-// Select PDF takes a PDF only: a template, a text named .pdf or a file that
-// is gone is refused with the file named, before anything is asked or run.
+// Select PDF takes a PDF only: a template, a text named .pdf, a file that
+// is gone, a device or a FIFO (that would hold the window while it waits
+// for bytes) is refused with the file named, before anything is asked or run.
 TEST_F(ScriptRunner, SelectPdfRefusesAFileThatIsNoPdf)
 {
     configure(script("nothing.py", kNothing), script("copy.py", kCopy));
@@ -191,6 +195,15 @@ TEST_F(ScriptRunner, SelectPdfRefusesAFileThatIsNoPdf)
     ASSERT_TRUE(vdtest::writeFile(label, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/product-label.vd3"))));
     const QString text = dir.file(QStringLiteral("notes.pdf"));
     ASSERT_TRUE(vdtest::writeFile(text, "just some notes\n"));
+    // A FIFO that would give a PDF's first bytes: held open here, so that
+    // a read of it finds them at once rather than waiting (more than a
+    // buffered read asks for, less than the pipe holds).
+    const QString fifo = dir.file(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int held = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const QByteArray pdfStart = "%PDF-1.4\n" + QByteArray(40000, ' ');
+    ASSERT_EQ(::write(held, pdfStart.constData(), size_t(pdfStart.size())), pdfStart.size());
     const struct {
         QString chosen;
         QString says;
@@ -198,6 +211,8 @@ TEST_F(ScriptRunner, SelectPdfRefusesAFileThatIsNoPdf)
         {label, label + QStringLiteral(" is not a PDF file; please select a PDF.")},
         {text, text + QStringLiteral(" is not a PDF file; please select a PDF.")},
         {dir.file(QStringLiteral("gone.pdf")), QStringLiteral("Cannot open ") + dir.file(QStringLiteral("gone.pdf"))},
+        {QStringLiteral("/dev/zero"), QStringLiteral("Cannot open /dev/zero: Is a device")},
+        {fifo, QStringLiteral("Cannot open %1: Is a FIFO").arg(fifo)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -209,6 +224,7 @@ TEST_F(ScriptRunner, SelectPdfRefusesAFileThatIsNoPdf)
         EXPECT_TRUE(prompts(QStringLiteral("SaveFileName")).isEmpty());
         EXPECT_FALSE(w.LPDFName->isVisibleTo(&w));
     }
+    ::close(held);
 }
 
 TEST_F(ScriptRunner, ExportPrintShowsAndOpensTheProcessedPdf)

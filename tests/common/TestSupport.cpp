@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,6 +78,26 @@ bool runSqlite(const QString &file, const QByteArray &script)
     p.write(script);
     p.closeWriteChannel();
     return p.waitForFinished(vdtest::kEventDeadlineMs) && p.exitCode() == 0;
+}
+
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                names << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void removeFolder(const QByteArray &folder)
+{
+    for (const QByteArray &name : namesIn(folder))
+        ::unlink((folder + '/' + name).constData());
+    ::rmdir(folder.constData());
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)

@@ -1,6 +1,9 @@
 // Small helpers shared by the test executables.
 #pragma once
 #include <QByteArray>
+#include <QEvent>
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -31,6 +34,12 @@ QByteArray withoutSaveTime(const QByteArray &xml);
 // missing): fixtures are built by the real tool, not by the code under test.
 bool runSqlite(const QString &file, const QByteArray &script);
 
+// The names in a folder as the system keeps them (bytes that Qt's own file
+// names could not carry), sorted; "." and ".." left out.
+QList<QByteArray> namesIn(const QByteArray &folder);
+// Removes a folder of plain files by such names.
+void removeFolder(const QByteArray &folder);
+
 // A loopback TCP port nothing listens on at the moment (0 when none was had).
 int freeLoopbackPort();
 
@@ -46,6 +55,18 @@ inline QString words(qsizetype chars)
         text += QStringLiteral("label%1 ribbon ").arg(i % 97);
     return text;
 }
+
+// Counts the paints of the widgets it filters the events of.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 // A fresh temporary folder, removed when the object goes.
 class TempDir {

@@ -366,24 +366,12 @@ TEST(ProgressWindow, OwnedByTheModalWindowItRunsFrom)
     EXPECT_FALSE(loose->Terminated());
 }
 
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 TEST(ProgressWindow, MessagesPaintedAtMostOncePerInterval)
 {
     std::unique_ptr<TvdxProgress> p(vdCreateForm<TvdxProgress>());
     p->Execute(0, "Start", true, false);
     EXPECT_EQ(p->LMessage()->text(), "Start") << "the first message shows at once";
-    PaintCounter counter;
+    vdtest::PaintCounter counter;
     p->LMessage()->installEventFilter(&counter);
     QElapsedTimer clock;
     clock.start();

@@ -11,8 +11,7 @@
 #include "DesignerMenuClick.h"
 #include "common/InheritedChain.h"
 #include "common/NestedPasswordUi.h"
-#include "ToolDataOptions.h"
-#include "ToolReport.h"
+#include "SampleDataWindow.h"
 #include "designer/shell/commands/vdxDesignerToolbars.h"
 #include "designer/shell/vdxDesgn.h"
 #include "platform/IniFile.h"
@@ -24,6 +23,9 @@
 #include "report/vdxClass_report.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QWindow>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,18 +41,13 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
             GTEST_SKIP() << "sqlite3 is not installed";
         vdSetSettingsRoot(dir.file(QStringLiteral("config")));
-        const QString db = dir.file(QStringLiteral("products.sqlite"));
-        ASSERT_TRUE(vdtest::runSqlite(db, vdtest::readFile(QStringLiteral(VD_SOURCE_DIR "/samples/products.sql"))));
         child = vdtest::writeInheritedChain(dir, QStringLiteral(VD_SOURCE_DIR "/samples/serial-label.vd3"));
         ASSERT_FALSE(child.isEmpty());
-        const QStringList args{QStringLiteral("--db"), db, QStringLiteral("--dataset"),
-                               QStringLiteral("vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
-                                              "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID")};
-        vdtool::TDataOptions options;
-        for (int i = 0; i < args.size(); ++i)
-            ASSERT_TRUE(options.Take(args, i));
-        QString error;
-        ASSERT_TRUE(data.Open(options, error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(vdxOpenSampleData(
+            dir,
+            QStringLiteral("vdxDBDataset3=SELECT DetailID, Description, Quantity, 'CERT' AS Seria, "
+                           "printf('%03d', DetailID) AS Nr FROM DetailTable ORDER BY DetailID"),
+            data));
     }
     void TearDown() override
     {
@@ -58,29 +55,9 @@ protected:
         vdSetSettingsRoot(QString());
     }
 
-    // A window as vd-design shows it over a report of the data sets' owner.
-    struct Window {
-        TvdxReport report;
-        std::unique_ptr<TvdxDesignerForm> form;
-        explicit Window(TvdComponent *owner) : report(owner)
-        {
-            form.reset(vdCreateForm<TvdxDesignerForm>(nullptr, &report, false));
-            form->FreeOnClose = false;
-            report.SetDesigner(form.get());
-            form->show();
-            QApplication::processEvents();
-        }
-    };
+    using Window = vdxSampleDataWindow;
 
-    // What vd-design does with its file: the window opens it, and the data
-    // sets join the template.
-    void openAsTheCommandLine(Window &w)
-    {
-        ASSERT_TRUE(w.form->LoadFile(child));
-        data.LinkTo(w.report);
-        w.form->UpdateDataTree();
-        QApplication::processEvents();
-    }
+    void openAsTheCommandLine(Window &w) { w.open(child, data); }
 
     // File > Open, the child chosen.
     void openByMenu(Window &w)
@@ -131,6 +108,34 @@ protected:
         EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
     }
 
+    // Ctrl+S on a design marked changed, typed where the keys go in the
+    // window: whether the save wrote.
+    bool save(Window &w)
+    {
+        w.form->ObjectModified(w.form.get());
+        bool written = false;
+        const QMetaObject::Connection saved =
+            QObject::connect(w.form.get(), &TvdxDesignerForm::designSaved, [&written](bool ok) { written = ok; });
+        w.form->activateWindow();
+        QApplication::processEvents();
+        QWindow *keys = QGuiApplication::focusWindow();
+        EXPECT_EQ(keys, w.form->windowHandle()) << "the window has not the keyboard";
+        if (keys)
+            QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        QObject::disconnect(saved);
+        return written;
+    }
+
+    QStringList said() const
+    {
+        QStringList texts;
+        for (const auto &p : ui.Prompts())
+            if (p.kind == QLatin1String("MessageBox") || p.kind == QLatin1String("MessageDlg"))
+                texts << p.text;
+        return texts;
+    }
+
     vdtest::TempDir dir;
     QString child;
     vdtool::TDataSets data;
@@ -172,6 +177,54 @@ TEST_F(DesignerInheritedTemplate, AnOpenBegunWhileAnotherWindowsOpenWaitsForTheP
     expectTheChildsLabels(waiting);
     EXPECT_EQ(passwords.asked, 2) << "once for each open";
 }
+
+// With the parent gone, the window opens the child and says so, and Ctrl+S
+// writes the child over its own file as that holds it (its ParentReport, its
+// text, what it says of the objects it inherits), refusing nothing; once the
+// parent is back, File > Open previews the sample's labels with the child's
+// text as before. The same for a child the window wrote itself.
+class DesignerInheritedTemplateSave : public DesignerInheritedTemplate, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DesignerInheritedTemplateSave, AChildWhoseParentIsMissingSavesItsOwnContentOverItsFile)
+{
+    if (GetParam()) {
+        Window w(data.Owner());
+        ASSERT_NO_FATAL_FAILURE(openAsTheCommandLine(w));
+        ASSERT_TRUE(save(w));
+        ASSERT_TRUE(vdtest::readFile(child).contains("<inherited")) << vdtest::readFile(child).toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("parent.vd3"))));
+    {
+        Window w(data.Owner());
+        ui.ClearPrompts();
+        ASSERT_NO_FATAL_FAILURE(openAsTheCommandLine(w));
+        EXPECT_TRUE(said().join(u'\n').contains(QStringLiteral("Ancestor report \"parent.vd3\" not found")))
+            << said().join(u'\n').toStdString();
+        ui.ClearPrompts();
+        EXPECT_TRUE(save(w));
+        EXPECT_TRUE(said().isEmpty()) << said().join(u'\n').toStdString();
+    }
+    const QByteArray saved = vdtest::readFile(child);
+    EXPECT_TRUE(saved.contains("ParentReport=\"parent.vd3\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Child note")) << saved.toStdString();
+
+    ASSERT_TRUE(vdtest::writeInheritedParent(dir));
+    Window w(data.Owner());
+    ui.ClearPrompts();
+    ASSERT_NO_FATAL_FAILURE(openByMenu(w));
+    // The sample's paper and band, not values the save pinned down.
+    auto *page = qobject_cast<TvdxReportPage *>(w.report.FindObject(QStringLiteral("Page1")));
+    auto *band = qobject_cast<TvdxComponent *>(w.report.FindObject(QStringLiteral("MasterData1")));
+    ASSERT_TRUE(page && band);
+    EXPECT_DOUBLE_EQ(double(page->PaperWidth()), 50) << saved.toStdString();
+    EXPECT_NEAR(double(band->Height()), 113.3859, 1e-3) << saved.toStdString();
+    expectTheChildsLabels(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, DesignerInheritedTemplateSave, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "WrittenByTheWindow" : "WrittenByHand");
+                         });
 
 } // namespace
 #endif

@@ -1,9 +1,9 @@
 // Stops a run from its progress window as a user does: once the window
-// shows, Esc pressed on the window that has the keyboard, or a click on the
-// window's Cancel button, both through the window system (a window that a
-// modal one shuts out drops them). A run that never shows the window, or
-// goes on after the stop, is ended through Force after a generous deadline,
-// so that the test fails instead of hanging.
+// shows (and shows the point asked for), Esc pressed on the window that has
+// the keyboard, or a click on the window's Cancel button, both through the
+// window system (a window that a modal one shuts out drops them). A run that
+// never shows the window, or goes on after the stop, is ended through Force
+// after a generous deadline, so that the test fails instead of hanging.
 #pragma once
 #include "common/TestSupport.h"
 #include "core/vdxProgress.h"
@@ -39,6 +39,9 @@ public:
 
     // Runs once the window shows, before the stop (checks, pictures).
     std::function<void(TvdxProgress *)> OnShown;
+    // When set, the stop waits until this answers true for the shown window
+    // (the point of the run the window shows, such as an export's page).
+    std::function<bool(TvdxProgress *)> When;
 
     bool Shown() const { return m_shown; }
     // The window had the keyboard when Esc was pressed.
@@ -73,7 +76,7 @@ private:
             return;
         }
         TvdxProgress *progress = shownProgress();
-        if (!progress) {
+        if (!progress || (When && !When(progress))) {
             if (late)
                 force();
             return;

@@ -249,6 +249,58 @@ TEST_F(ExportLoop, FilterWithoutPageBackgroundGetsNoneAndStillStopsWhereTheBackg
     EXPECT_EQ(tail, (QStringList{"StartPage 0", "FinishPage 0", "DoFinish", "CloseFilter", "ClearResources"}));
 }
 
+namespace {
+// Drops its output when told to and then refuses to finish, as a file export
+// does; a stop of its own (at StopAt) has a reason, which its finish gives.
+class DroppingFilter : public RecordingFilter {
+public:
+    void Abandon() override
+    {
+        log << "Abandon";
+        if (reason.isEmpty())
+            reason = "not written: cut short";
+    }
+    void ExportObject(TvdxComponent *obj) override
+    {
+        if (obj->Name() == stopAt)
+            reason = "certificate refused";
+        RecordingFilter::ExportObject(obj);
+    }
+    void Finish() override
+    {
+        RecordingFilter::Finish();
+        if (!reason.isEmpty())
+            throw Exception(reason);
+    }
+    QString reason;
+};
+} // namespace
+
+TEST_F(ExportLoop, AStoppedExportIsDroppedAndOnlyTheFiltersOwnStopIsAnError)
+{
+    for (const bool filterStops : {false, true}) {
+        SCOPED_TRACE(filterStops ? "the filter's own stop" : "the report's stop (the user's)");
+        report.ClearErrors();
+        DroppingFilter dropping;
+        if (filterStops)
+            dropping.stopAt = "Memo1";
+        else
+            dropping.OnBeginExport = [&](QObject *) { report.SetTerminated(true); };
+        EXPECT_FALSE(store().Export(&dropping));
+        const QStringList tail = dropping.log.mid(dropping.log.indexOf("StartPage 0"));
+        EXPECT_EQ(tail.join(", ").toStdString(),
+                  "StartPage 0, FinishPage 0, Abandon, DoFinish, CloseFilter, ClearResources");
+        if (filterStops) {
+            EXPECT_EQ(store().LastExportEnd(), TvdxPreviewPages::eeFailed);
+            EXPECT_EQ(report.Errors().join('\n').toStdString(), "certificate refused");
+        } else {
+            EXPECT_EQ(store().LastExportEnd(), TvdxPreviewPages::eeStopped);
+            EXPECT_TRUE(report.Errors().isEmpty()) << report.Errors().join('\n').toStdString();
+        }
+    }
+    report.SetTerminated(false);
+}
+
 TEST_F(ExportLoop, ErrorIsReportedOnceAndTheFilterStillFinishes)
 {
     filter.failAt = "Memo2";

@@ -117,7 +117,7 @@ void fill(TvdxBand *band, const SplitCase &c, Dice &dice, const QString &prefix)
                 v = m;
             }
             v->SetName(name);
-            v->SetShiftMode(SM(dice.below(3)));
+            v->SetShiftMode(TvdxView::TvdxShiftMode(dice.below(3)));
             v->SetBounds(left, top, width, height);
             bottom = std::max(bottom, top + std::max(height, 0.0));
         }

@@ -1,13 +1,17 @@
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/ReadFiles.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,4 +259,57 @@ TEST(ReadFiles, ScopesNestAndTakeTheFilesReadOnTheWay)
     }
     EXPECT_TRUE(vdRefusalOverReadFiles(a).isEmpty());
     EXPECT_TRUE(vdRefusalOverReadFiles(b).isEmpty());
+}
+
+// A name that leads nowhere (a link to itself, links in a circle) is refused
+// with the system's reason, as `cat >` refuses it; renaming the new file
+// over the link would replace the link. Every save goes through here (the
+// designer's, the preview's, the demo's).
+TEST(AtomicFile, ALinkThatLeadsNowhereIsRefusedAndKept)
+{
+    vdtest::TempDir tmp;
+    const QString self = tmp.file("self.txt"), a = tmp.file("a.txt"), b = tmp.file("b.txt");
+    ASSERT_EQ(::symlink("self.txt", QFile::encodeName(self).constData()), 0);
+    ASSERT_EQ(::symlink("b.txt", QFile::encodeName(a).constData()), 0);
+    ASSERT_EQ(::symlink("a.txt", QFile::encodeName(b).constData()), 0);
+    for (const QString &path : {self, a}) {
+        SCOPED_TRACE(path.toStdString());
+        const TvdSaveResult r = vdAtomicSaveBytes(path, "new");
+        EXPECT_EQ(r.stage, TvdSaveResult::NotCreated);
+        EXPECT_EQ(r.reason.toStdString(), qt_error_string(ELOOP).toStdString());
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+    EXPECT_EQ(QFile::symLinkTarget(self), self);
+    EXPECT_EQ(QFile::symLinkTarget(a), b);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("self.txt")}));
+}
+
+// The file is written under the bytes of its name, also where they are no
+// UTF-8 (Qt's own files would write U+FFFD in their place), in a folder of
+// such a name too; a link is followed to the file it names, and the new
+// contents keep the old file's permissions.
+TEST(AtomicFile, WritesExactlyTheNameGiven)
+{
+    vdtest::TempDir tmp;
+    const QByteArray folder = QFile::encodeName(tmp.path()) + "/d\xfe";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray name = folder + "/out\xff.txt";
+    const QString path = vdFileNameFromBytes(name);
+    ASSERT_TRUE(vdAtomicSaveBytes(path, "first").ok());
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    const QByteArray link = folder + "/link\xff";
+    ASSERT_EQ(::symlink("out\xff.txt", link.constData()), 0);
+    ASSERT_TRUE(vdAtomicSaveBytes(vdFileNameFromBytes(link), "second").ok());
+    QFile f;
+    ASSERT_TRUE(vdOpenForReading(f, path).isEmpty());
+    EXPECT_EQ(f.readAll(), QByteArray("second"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::lstat(link.constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // Nothing else beside them: no file of another name, no temporary file.
+    EXPECT_EQ(vdtest::namesIn(folder), (QList<QByteArray>{"link\xff", "out\xff.txt"}));
+    vdtest::removeFolder(folder);
 }

@@ -1,7 +1,9 @@
 #include "platform/FontFallback.h"
 #include "platform/FontMap.h"
+#include "platform/InkPlane.h"
 #include "platform/QPainterCanvas.h"
 #include "platform/TextShaping.h"
+#include "common/TextInk.h"
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -136,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         DirectionCase{"EmojiThenHebrew", QStringLiteral(u"😀 שלום"), true, true},
         DirectionCase{"MathDigitsThenArabic", QStringLiteral(u"𝟏𝟐 مرحبا"), true, true},
         DirectionCase{"EmojiAlone", QStringLiteral(u"😀👍"), std::nullopt, false},
+        // Letters inside an isolate decide nothing outside it, nested or
+        // left open.
+        DirectionCase{"LatinIsolateThenHebrew", QStringLiteral(u"\u2067abc\u2069 שלום"), true, true},
+        DirectionCase{"HebrewIsolateThenLatin", QStringLiteral(u"\u2068שלום\u2069 abc"), false, true},
+        DirectionCase{"NestedIsolatesThenHebrew", QStringLiteral(u"\u2066a\u2067b\u2069c\u2069 שלום"), true, true},
+        DirectionCase{"IsolateLeftOpen", QStringLiteral(u"\u2066abc שלום"), std::nullopt, true},
+        DirectionCase{"IsolateEndAlone", QStringLiteral(u"\u2069abc שלום"), false, true},
         // Marks outside the basic plane on a Latin letter, a selector of
         // the supplement on an ideograph.
         DirectionCase{"LatinWithPhaistosMark", QStringLiteral(u"a𐇽"), false, true},
@@ -150,12 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The first strong character as Qt's own text finds it, over every
 // character of the first two planes: before a Hebrew letter, a strong one
-// decides, any other leaves it to the Hebrew. (Isolates, which Qt skips to
-// their end, excepted.)
+// decides, any other leaves it to the Hebrew; an isolate opened and not
+// closed hides the Hebrew.
 TEST(TextShapingTest, FirstStrongDirectionAgreesWithQt)
 {
     for (char32_t c = 0x20; c < 0x20000; ++c) {
-        if (QChar::isSurrogate(c) || (c >= 0x2066 && c <= 0x2068))
+        if (QChar::isSurrogate(c))
             continue;
         const QString text = QString::fromUcs4(&c, 1) + u'א';
         ASSERT_EQ(FirstStrongDirection(text).value_or(false), text.isRightToLeft()) << std::hex << uint(c);
@@ -260,25 +269,9 @@ TEST(TextShapingTest, CallerAdvancesPlaceTheClusters)
     EXPECT_NEAR(s.offsets[1], 30, 1e-9); // alef takes the right half
 }
 
-// Ink of an image, thresholded.
-QImage ink(const QImage &img)
-{
-    QImage out(img.size(), QImage::Format_Mono);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            out.setPixel(x, y, qGray(img.pixel(x, y)) < 128 ? 1 : 0);
-    return out;
-}
-
-QRect inkBox(const QImage &mono)
-{
-    QRect r;
-    for (int y = 0; y < mono.height(); ++y)
-        for (int x = 0; x < mono.width(); ++x)
-            if (mono.pixelIndex(x, y))
-                r |= QRect(x, y, 1, 1);
-    return r;
-}
+using vdtest::ink;
+using vdtest::inkBox;
+using vdtest::strayInk;
 
 class RightToLeftDrawing : public ::testing::TestWithParam<QString> {};
 
@@ -318,27 +311,67 @@ TEST_P(RightToLeftDrawing, MatchesQTextLayout)
     EXPECT_NEAR(ra.right(), rb.right(), 3);
     EXPECT_NEAR(ra.top(), rb.top(), 2);
     EXPECT_NEAR(ra.bottom(), rb.bottom(), 2);
-    // Ink with no ink of the other image within one pixel: rounding of the
-    // advances and antialiasing move edges by a pixel, a wrong glyph or
-    // order moves whole strokes.
-    auto near = [](const QImage &m, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int xx = x + dx, yy = y + dy;
-                if (xx >= 0 && yy >= 0 && xx < m.width() && yy < m.height() && m.pixelIndex(xx, yy))
-                    return true;
-            }
-        return false;
-    };
-    int inkA = 0, differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            inkA += a.pixelIndex(x, y);
-            differ += (a.pixelIndex(x, y) && !near(b, x, y)) + (b.pixelIndex(x, y) && !near(a, x, y));
-        }
+    int inkA = 0;
+    const int differ = strayInk(a, b, inkA);
     // Rounded cluster advances drift a pixel or two over a line; a wrong
     // order or glyph differs in most of the ink.
     EXPECT_LT(differ, inkA / 4) << "pixels differing: " << differ << " of " << inkA;
+}
+
+// Latin text of a right-to-left line in each face installed both as Type 1
+// and as OpenType, drawn as a memo draws it (at its advances): the glyphs
+// the line was shaped with, in the OpenType file, are drawn from that file,
+// not from the Type 1 face Qt draws the face from, and look as the same text
+// drawn left to right. So on a page image and in the bits a label keeps.
+TEST(TextShapingTest, LatinOfARightToLeftLineInATwinFaceDrawsItsOwnLetters)
+{
+    const QString text = QStringLiteral("Invoice total 42");
+    auto draw = [&](const QString &family, int weight, bool italic, unsigned options, bool label) {
+        QImage image(540, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        InkPlane plane;
+        plane.reset(image.width(), image.height());
+        {
+            QPainterCanvas c(image);
+            if (label)
+                c.setInkPlane(&plane);
+            c.font().name = family;
+            c.font().height = -24;
+            c.font().weight = weight;
+            c.font().italic = italic;
+            c.SetBkMode(BkMode::Transparent);
+            c.SetTextAlign(TA_BASELINE);
+            // On a label, letters set apart go to the bits glyph by glyph
+            // (glyphs that meet are drawn into the image).
+            QList<int> dx = c.CharAdvances(text);
+            if (label)
+                for (int &a : dx)
+                    a += 12;
+            c.ExtTextOut(10, 35, options, nullptr, text, dx);
+        }
+        plane.moveBitsToImage(image, image.rect());
+        return ink(image);
+    };
+    for (const char *family : {"C059", "Nimbus Mono PS", "Nimbus Roman", "Nimbus Sans", "Nimbus Sans Narrow", "P052",
+                               "URW Bookman", "URW Gothic", "Z003"})
+        for (int style = 0; style < 4; ++style)
+            for (const bool label : {false, true}) {
+                const int weight = style & 1 ? 700 : 400;
+                const bool italic = style & 2;
+                SCOPED_TRACE(std::string(family) + (style & 1 ? " bold" : "") + (italic ? " italic" : "")
+                             + (label ? ", label bits" : ", page image"));
+                const QImage rtl = draw(QString::fromLatin1(family), weight, italic, ETO_RTLREADING, label);
+                const QImage ltr = draw(QString::fromLatin1(family), weight, italic, 0, label);
+                const QRect box = inkBox(ltr);
+                ASSERT_FALSE(box.isEmpty());
+                EXPECT_LE((inkBox(rtl).topLeft() - box.topLeft()).manhattanLength(), 1);
+                EXPECT_LE((inkBox(rtl).bottomRight() - box.bottomRight()).manhattanLength(), 1);
+                int inked = 0;
+                const int stray = strayInk(ltr, rtl, inked);
+                // The same outlines in the two files differ in a pixel here
+                // and there; another letter in most of its strokes.
+                EXPECT_LT(stray, inked / 20) << "pixels astray: " << stray << " of " << inked;
+            }
 }
 
 // A font file overwritten where it lies (as a copy over it does) or

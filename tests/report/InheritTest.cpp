@@ -5,12 +5,14 @@
 #include "core/vdxVariables.h"
 #include "platform/UiProvider.h"
 #include "report/vdxClass.h"
+#include "report/vdxClass_memo.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxInheritError.h"
 #include "script/ov_iinterpreter.h"
 #include "tests/common/NestedPasswordUi.h"
 #include "tests/common/TestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,7 +21,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,6 +280,142 @@ TEST(InheritTest, MissingAncestorAndCyclesEndWithAnErrorLine)
         for (const QString &e : r.Errors())
             cycle = cycle || e.startsWith(QLatin1String("Circular inheritance"));
         EXPECT_TRUE(cycle) << file << ": " << r.Errors().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// An ancestor that is there but no file to read is named as what it is,
+// and nothing waits for a FIFO's writer; a missing one is not found. The
+// hidden ancestor is named by the place it was looked for.
+TEST(InheritTest, AnAncestorThatIsNoFileIsNamedAsWhatItIs)
+{
+    Silent silent;
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("fifo.vd3"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.vd3")));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(dir.file(QStringLiteral("socket.vd3")));
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    const struct {
+        QString name;
+        const char *says;
+    } cases[] = {
+        {QStringLiteral("fifo.vd3"), "is a FIFO, not a template file"},
+        {QStringLiteral("folder.vd3"), "is a folder, not a template file"},
+        {QStringLiteral("socket.vd3"), "is a socket, not a template file"},
+        {QStringLiteral("/dev/null"), "is a device, not a template file"},
+        {QStringLiteral("nowhere.vd3"), "not found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString line = QStringLiteral("Ancestor report \"%1\" %2").arg(c.name, QString::fromLatin1(c.says));
+        TvdxReport child;
+        child.SetFileName(dir.file(QStringLiteral("child.vd3")));
+        child.SetParentReport(c.name);
+        EXPECT_TRUE(child.Errors().contains(line)) << child.Errors().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(child.TemplateFaults().size(), 1);
+        EXPECT_TRUE(child.IsTemplateFault(line)) << child.TemplateFaults().first().toStdString();
+        EXPECT_EQ(child.ParentReport(), c.name);
+        ASSERT_TRUE(child.ParentReportObject());
+        EXPECT_EQ(child.ParentReportObject()->FileName().toStdString(),
+                  (c.name.startsWith(u'/') ? c.name : dir.file(c.name)).toStdString());
+
+        TvdxReport other;
+        other.SetFileName(dir.file(QStringLiteral("other.vd3")));
+        EXPECT_FALSE(other.InheritFromTemplate(c.name, TvdxReport::imDelete));
+        EXPECT_TRUE(other.Errors().contains(line)) << other.Errors().join(QLatin1Char('\n')).toStdString();
+    }
+    ::close(sock);
+}
+
+// A child read while an ancestor of its chain cannot be read saves what its
+// file holds (its changes to the ancestor's objects, what it adds inside
+// them, its ParentReport), with what was changed since, over its own file;
+// once the ancestor is back it reads as before with the changes, none of
+// the ancestor's values pinned down by the save.
+TEST(InheritTest, AChildWhoseAncestorCannotBeReadSavesWhatItsFileHolds)
+{
+    Silent silent;
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const QByteArray base =
+        head + "<TvdxReport><TvdxReportPage Name=\"Page1\" PaperWidth=\"50\" PaperHeight=\"30\" PaperSize=\"256\">"
+               "<TvdxMasterData Name=\"MasterData1\" Height=\"113\" Width=\"188\">"
+               "<TvdxMemoView Name=\"Label\" Left=\"4\" Top=\"4\" Width=\"40\" Height=\"15\" Text=\"Seria:\"/>"
+               "</TvdxMasterData></TvdxReportPage></TvdxReport>\n";
+    const QByteArray own = "<TvdxMemoView Name=\"Own\" Left=\"4\" Top=\"90\" Width=\"150\" Height=\"16\" Text=\"Child note\"/>";
+    const struct {
+        const char *name;
+        QByteArray child;
+        bool twoLevels; // child → parent.vd3 → base.vd3, base missing
+        const char *label;
+    } cases[] = {
+        {"objects named by class",
+         head + "<TvdxReport ParentReport=\"base.vd3\"><TvdxReportPage Name=\"Page1\"><TvdxMasterData Name=\"MasterData1\">" +
+             own + "</TvdxMasterData></TvdxReportPage></TvdxReport>\n",
+         false, "Seria:"},
+        {"inherited elements as the designer writes them",
+         head + "<inherited ParentReport=\"base.vd3\"><inherited Name=\"Page1\"><inherited Name=\"MasterData1\">"
+                "<inherited Name=\"Label\" Text=\"Series:\"/>" + own + "</inherited></inherited></inherited>\n",
+         false, "Series:"},
+        {"two levels up",
+         head + "<inherited ParentReport=\"parent.vd3\"><inherited Name=\"Page1\"><inherited Name=\"MasterData1\">"
+                "<inherited Name=\"Label\" Text=\"Series:\"/>" + own + "</inherited></inherited></inherited>\n",
+         true, "Series:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString child = dir.file(QStringLiteral("child.vd3"));
+        ASSERT_TRUE(vdtest::writeFile(child, c.child));
+        if (c.twoLevels)
+            ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                                          head + "<TvdxReport ParentReport=\"base.vd3\"/>\n"));
+        {
+            TvdxReport r;
+            r.SetSilentMode(TvdxEngineOptions::simSilent);
+            ASSERT_TRUE(r.LoadFromFile(child));
+            EXPECT_TRUE(r.Errors().contains(QStringLiteral("Ancestor report \"base.vd3\" not found")))
+                << r.Errors().join(QLatin1Char('\n')).toStdString();
+            // Changed meanwhile: the script, a page with a memo added.
+            r.SetScriptText({QStringLiteral("begin"), QStringLiteral("  Set('x', 1);"), QStringLiteral("end.")});
+            TvdxReportPage *extra = addPage(r, QStringLiteral("Extra"));
+            auto *added = new TvdxMemoView(&r);
+            added->SetParent(extra);
+            added->SetName(QStringLiteral("Added"));
+            added->SetText(QStringLiteral("Added note"));
+            EXPECT_NO_THROW(r.SaveToFile(child));
+            // A write that does not take the whole text is no save.
+            QBuffer refusing;
+            refusing.open(QIODevice::ReadOnly);
+            EXPECT_THROW(r.SaveToStream(refusing, true, false, false), Exception);
+        }
+        const QByteArray saved = fileText(child);
+        EXPECT_TRUE(saved.contains(c.twoLevels ? "ParentReport=\"parent.vd3\"" : "ParentReport=\"base.vd3\""))
+            << saved.toStdString();
+
+        ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("base.vd3")), base));
+        TvdxReport again;
+        again.SetSilentMode(TvdxEngineOptions::simSilent);
+        ASSERT_TRUE(again.LoadFromFile(child));
+        EXPECT_TRUE(again.Errors().isEmpty()) << again.Errors().join(QLatin1Char('\n')).toStdString() << "\n"
+                                              << saved.toStdString();
+        auto *page = qobject_cast<TvdxReportPage *>(again.FindObject(QStringLiteral("Page1")));
+        auto *band = qobject_cast<TvdxComponent *>(again.FindObject(QStringLiteral("MasterData1")));
+        auto *label = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("Label")));
+        auto *ownMemo = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("Own")));
+        auto *addedMemo = qobject_cast<TvdxMemoView *>(again.FindObject(QStringLiteral("Added")));
+        ASSERT_TRUE(page && band && label && ownMemo && addedMemo) << saved.toStdString();
+        EXPECT_DOUBLE_EQ(double(page->PaperWidth()), 50) << saved.toStdString();
+        EXPECT_DOUBLE_EQ(double(band->Height()), 113) << saved.toStdString();
+        EXPECT_EQ(label->Text().trimmed(), QString::fromLatin1(c.label));
+        EXPECT_EQ(ownMemo->Text().trimmed(), QStringLiteral("Child note"));
+        EXPECT_EQ(ownMemo->Parent(), band);
+        EXPECT_EQ(addedMemo->Text().trimmed(), QStringLiteral("Added note"));
+        EXPECT_EQ(again.ScriptText().join(u'|'), QStringLiteral("begin|  Set('x', 1);|end."));
     }
 }
 
@@ -577,15 +720,21 @@ TEST(InheritTest, AncestorScriptSeesUserFunctionsAndReportsItsErrors)
     ASSERT_TRUE(child.PrepareReport(true)) << child.Errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(child.Variables()->GetVariable(QStringLiteral("t")).toInt(), 42);
 
+    // Named as the template whose script failed, and where, also two levels up.
     writeBaseScript(QStringLiteral("begin\n  x := ;\nend."));
-    TvdxReport broken;
-    broken.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
-    broken.SetFileName(dir.file(QStringLiteral("child.vd3")));
-    broken.SetParentReport(QStringLiteral("base.vd3"));
-    EXPECT_FALSE(broken.PrepareReport(true));
-    ASSERT_FALSE(broken.Errors().isEmpty());
-    EXPECT_TRUE(broken.Errors().first().startsWith(QStringLiteral("Script error at Parent report: base.vd3 Line: 2:")))
-        << broken.Errors().first().toStdString();
+    ASSERT_TRUE(vdtest::writeFile(dir.file(QStringLiteral("parent.vd3")),
+                                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport ParentReport=\"base.vd3\"/>\n"));
+    for (const char *parent : {"base.vd3", "parent.vd3"}) {
+        SCOPED_TRACE(parent);
+        TvdxReport broken;
+        broken.EngineOptions()->SetNewSilentMode(TvdxEngineOptions::simSilent);
+        broken.SetFileName(dir.file(QStringLiteral("child.vd3")));
+        broken.SetParentReport(QString::fromLatin1(parent));
+        EXPECT_FALSE(broken.PrepareReport(true));
+        ASSERT_EQ(broken.Errors().size(), 1) << broken.Errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(broken.Errors().first().startsWith(QStringLiteral("Script error at Parent report: base.vd3 Line: 2:")))
+            << broken.Errors().first().toStdString();
+    }
 }
 
 } // namespace

@@ -73,5 +73,16 @@ TEST_F(PrepareToolTest, FailuresPrintTheirMessageAndExitOne)
     EXPECT_TRUE(r.err.contains(QStringLiteral("The following error(s) have occured:\r\n"))) << r.err.toStdString();
 }
 
+// A value that cannot be worked out (an object where a value goes) is
+// named by its expression, after the values before it.
+TEST_F(PrepareToolTest, AnExpressionThatFailsIsNamed)
+{
+    const PrepareToolToolRun r = run({QStringLiteral("--eval"), QStringLiteral("1 + 1"), QStringLiteral("--eval"),
+                                      QStringLiteral("Page1"), QStringLiteral("--eval"), QStringLiteral("3")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out.toStdString(), "2\n");
+    EXPECT_EQ(r.err.toStdString(), "vd-prepare: cannot evaluate Page1: Invalid variant type conversion\n");
+}
+
 } // namespace
 #endif

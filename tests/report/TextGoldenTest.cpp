@@ -8,6 +8,7 @@
 #include "report/vdxDrawText.h"
 #include "report/vdxVectorCanvas.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/TextInk.h"
 
 #include <QImage>
 #include <QPainter>
@@ -114,25 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                    haRight, vaTop, 0, ulmNone, false, true}),
     [](const ::testing::TestParamInfo<GoldenCase> &info) { return std::string(info.param.name); });
 
-// Ink of an image, thresholded.
-QImage ink(const QImage &img)
-{
-    QImage out(img.size(), QImage::Format_Mono);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            out.setPixel(x, y, qGray(img.pixel(x, y)) < 128 ? 1 : 0);
-    return out;
-}
-
-QRect inkBox(const QImage &mono)
-{
-    QRect r;
-    for (int y = 0; y < mono.height(); ++y)
-        for (int x = 0; x < mono.width(); ++x)
-            if (mono.pixelIndex(x, y))
-                r |= QRect(x, y, 1, 1);
-    return r;
-}
+using vdtest::ink;
+using vdtest::inkBox;
 
 class RightToLeftLine : public ::testing::TestWithParam<const char16_t *> {};
 
@@ -169,21 +153,8 @@ TEST_P(RightToLeftLine, MatchesQTextLayout)
     EXPECT_NEAR(ra.right(), rb.right(), 4);
     EXPECT_NEAR(ra.top(), rb.top(), 3);
     EXPECT_NEAR(ra.bottom(), rb.bottom(), 3);
-    auto near = [](const QImage &m, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int xx = x + dx, yy = y + dy;
-                if (xx >= 0 && yy >= 0 && xx < m.width() && yy < m.height() && m.pixelIndex(xx, yy))
-                    return true;
-            }
-        return false;
-    };
-    int inkA = 0, differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            inkA += a.pixelIndex(x, y);
-            differ += (a.pixelIndex(x, y) && !near(b, x, y)) + (b.pixelIndex(x, y) && !near(a, x, y));
-        }
+    int inkA = 0;
+    const int differ = vdtest::strayInk(a, b, inkA);
     // Advances scaled from the 600 ppi measurement drift a pixel or two from
     // QTextLayout's over a line; a wrong order or glyph differs in most ink.
     EXPECT_LT(differ, inkA / 4) << "pixels differing: " << differ << " of " << inkA;

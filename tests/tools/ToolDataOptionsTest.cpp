@@ -4,6 +4,7 @@
 // option given wrongly is refused alike by all of them.
 #include "ToolRun.h"
 #include "ToolSamples.h"
+#include "common/DamagedSqlite.h"
 #include "common/SaveFaults.h"
 #include "common/TestSupport.h"
 
@@ -157,4 +158,43 @@ TEST(ToolDataOptions, AnOptionGivenWronglyIsRefusedAlikeByEveryTool)
             EXPECT_TRUE(r.out.isEmpty()) << what;
             EXPECT_TRUE(vdtest::filesIn(dir.path()).isEmpty()) << what;
         }
+}
+
+// A table WITHOUT ROWID has no rowid to read its rows by: --db reads it in
+// the order it keeps its rows, its primary key's (with the key's directions
+// and collations), as the sqlite3 shell's plain SELECT lists them. Once every
+// template over such a table failed "no such column: rowid", and vd-prepare
+// failed on any file that held one.
+TEST(ToolDataOptions, ATableWithoutRowidIsReadInItsKeysOrder)
+{
+    vdtest::TempDir dir;
+    const QString db = dir.file(QStringLiteral("keyed.sqlite"));
+    ASSERT_TRUE(vdtest::runSqlite(
+        db, "CREATE TABLE Items(Grp INTEGER, Code TEXT COLLATE NOCASE, Name TEXT, PRIMARY KEY (Grp, Code DESC)) "
+            "WITHOUT ROWID;"
+            "INSERT INTO Items VALUES (2, 'b', 'B2'), (1, 'a', 'A1'), (1, 'C', 'C1'), (2, 'a', 'A2'), (1, 'b', 'B1');"
+            "CREATE TABLE Plain(Label TEXT);"
+            "INSERT INTO Plain VALUES ('first'), ('second');"));
+    const QByteArray stored = vdtest::sqliteAnswer(db, QStringLiteral("SELECT Name FROM Items")).toUtf8() + '\n';
+    ASSERT_EQ(stored, QByteArray("C1\nB1\nA1\nB2\nA2\n"));
+    const QString templ = dir.file(QStringLiteral("items.vd3"));
+    ASSERT_TRUE(vdtest::writeFile(
+        templ, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TvdxReport>\n<TvdxReportPage Name=\"Page1\" "
+               "PaperWidth=\"58\" PaperHeight=\"40\" PaperSize=\"256\">\n<TvdxMasterData Name=\"MasterData1\" "
+               "Height=\"30\" Width=\"219\" DataSetName=\"Items\" RowCount=\"0\">\n<TvdxMemoView Name=\"Memo1\" "
+               "Left=\"7\" Top=\"3\" Width=\"200\" Height=\"18\" Text=\"[Items.&#34;Name&#34;]\"/>\n"
+               "</TvdxMasterData>\n</TvdxReportPage>\n</TvdxReport>\n"));
+    const QString zpl = dir.file(QStringLiteral("items.zpl"));
+    ToolRun r = runTool(QStringLiteral("vd-zpl"), {templ, "--db", db, "--vector", "-o", zpl});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    QByteArray printed;
+    for (const QByteArray &line : vdtest::readFile(zpl).split('\n'))
+        if (line.startsWith("^FD"))
+            printed += line.mid(3, line.indexOf("^FS") - 3) + '\n';
+    EXPECT_EQ(printed, stored);
+    // Every table of the file is a data set, on its first record.
+    r = runTool(QStringLiteral("vd-prepare"),
+                {templ, "--db", db, "--eval", "<Items.\"Name\">", "--eval", "<Plain.\"Label\">"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("C1\nfirst\n"));
 }

@@ -7,8 +7,17 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace toolstest {
 
@@ -16,6 +25,7 @@ struct ToolRun {
     int rc = -1; // -2: crashed, -1: did not finish
     QByteArray out;
     QString err;
+    QByteArray errBytes; // standard error as it came (runToolBytes)
     QString outText() const { return QString::fromUtf8(out); }
 };
 
@@ -122,6 +132,96 @@ inline ToolRun runLimited(const QString &tool, const QStringList &args, qint64 f
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     return runPrepared(p, tool, args, 180000);
+}
+
+// The same with the arguments as bytes, passed as they are: a file name
+// that is no UTF-8 reaches the tool unchanged (QProcess would encode it
+// afresh from a text). A run that outlasts deadlineMs is killed (rc -1).
+inline ToolRun runToolBytes(const QString &tool, const QList<QByteArray> &args,
+                            const QProcessEnvironment &env = bareEnvironment(), const QByteArray &folder = QByteArray(),
+                            int deadlineMs = 120000)
+{
+    const QByteArray program = QFile::encodeName(toolPath(tool));
+    QList<QByteArray> words{program};
+    words += args;
+    std::vector<char *> argv;
+    for (QByteArray &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> vars;
+    for (const QString &v : env.toStringList())
+        vars << v.toUtf8();
+    std::vector<char *> envp;
+    for (QByteArray &v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    ToolRun r;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return r;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return r;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    QElapsedTimer clock;
+    clock.start();
+    bool open[2] = {spawned == 0, spawned == 0};
+    const int fds[2] = {out[0], err[0]};
+    QByteArray *into[2] = {&r.out, &r.errBytes};
+    bool late = false;
+    while (open[0] || open[1]) {
+        const qint64 left = deadlineMs - clock.elapsed();
+        if (left <= 0) {
+            late = true;
+            break;
+        }
+        pollfd p[2];
+        nfds_t n = 0;
+        int which[2];
+        for (int i = 0; i < 2; ++i)
+            if (open[i]) {
+                p[n] = {fds[i], POLLIN, 0};
+                which[n++] = i;
+            }
+        if (::poll(p, n, int(std::min<qint64>(left, 1000))) < 0 && errno != EINTR)
+            break;
+        for (nfds_t k = 0; k < n; ++k)
+            if (p[k].revents) {
+                char buf[65536];
+                const ssize_t got = ::read(p[k].fd, buf, sizeof buf);
+                if (got > 0)
+                    into[which[k]]->append(buf, got);
+                else if (got == 0 || errno != EINTR)
+                    open[which[k]] = false;
+            }
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    if (spawned != 0)
+        return r;
+    if (late)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.err = QString::fromUtf8(r.errBytes);
+    if (!late)
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    return r;
 }
 
 } // namespace toolstest

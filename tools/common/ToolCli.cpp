@@ -1,5 +1,6 @@
 #include "ToolCli.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 #include "platform/Interrupt.h"
 #include "platform/QtStartup.h"
 #include "platform/ReadFiles.h"
@@ -60,7 +61,7 @@ void toolMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support ")))
         return;
-    writeLine(stderr, (toolName() + QStringLiteral(": ") + qFormatLogMessage(type, context, message)).toUtf8());
+    writeLine(stderr, vdFileNameBytes(toolName() + QStringLiteral(": ") + qFormatLogMessage(type, context, message)));
 }
 
 } // namespace
@@ -157,14 +158,14 @@ int Help()
 int Usage(const QString &problem)
 {
     if (!problem.isEmpty())
-        writeLine(stderr, (toolName() + QStringLiteral(": ") + problem).toUtf8());
+        writeLine(stderr, vdFileNameBytes(toolName() + QStringLiteral(": ") + problem));
     writeLine(stderr, usageText());
     return 2;
 }
 
 int Fail(const QString &message, int code)
 {
-    writeLine(stderr, (toolName() + QStringLiteral(": ") + message).toUtf8());
+    writeLine(stderr, vdFileNameBytes(toolName() + QStringLiteral(": ") + message));
     const RunFiles &run = runFiles();
     return code == 1 && run.reading && run.reading->Refused(message) ? 2 : code;
 }
@@ -199,7 +200,7 @@ void Leave(int code)
 
 void StopOnSignal(const QString &line)
 {
-    vdInstallInterruptHandler(line.toStdString());
+    vdInstallInterruptHandler(vdFileNameBytes(line).toStdString());
 }
 
 void StopOnSignalKeeping(const QString &file)
@@ -208,14 +209,14 @@ void StopOnSignalKeeping(const QString &file)
     // Once the file is in place a stop says so.
     vdOnFileInPlace([file](const QString &name) {
         if (QFileInfo(name).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
-            vdSetInterruptLine(QStringLiteral("stopped; %1 was written").arg(file).toStdString());
+            vdSetInterruptLine(vdFileNameBytes(QStringLiteral("stopped; %1 was written").arg(file)).toStdString());
     });
 }
 
 void Stopped(const QString &message)
 {
     // Said already when the signal came, unless the run stopped before.
-    vdSetInterruptLine(message.toStdString());
+    vdSetInterruptLine(vdFileNameBytes(message).toStdString());
     std::fflush(stdout);
     vdExitStopped();
 }
@@ -230,12 +231,17 @@ int Finished(int code)
     return code;
 }
 
+QString Argument(const QByteArray &arg)
+{
+    return vdFileNameFromBytes(arg);
+}
+
 QStringList Arguments(int argc, char **argv)
 {
     QStringList args;
     args.reserve(argc);
     for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << Argument(argv[i]);
     return args;
 }
 
@@ -267,14 +273,14 @@ TWindowCommand ReadWindowCommand(int argc, char **argv, const QStringList &value
 {
     TWindowCommand c;
     for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+        const QString a = Argument(argv[i]);
         const bool hasValue = i + 1 < argc;
         QString twice;
         if (a == QLatin1String("--grab") && hasValue) {
-            if (!TakeOneFile(a, QString::fromLocal8Bit(argv[++i]), c.grabTo, twice) && c.problem.isEmpty())
+            if (!TakeOneFile(a, Argument(argv[++i]), c.grabTo, twice) && c.problem.isEmpty())
                 c.problem = twice;
         } else if (valueOptions.contains(a) && hasValue)
-            c.values.insert(a, QString::fromLocal8Bit(argv[++i]));
+            c.values.insert(a, Argument(argv[++i]));
         else if (c.problem.isEmpty())
             c.problem = (a == QLatin1String("--grab") || valueOptions.contains(a)) ? a + QStringLiteral(" needs a value")
                                                                                    : QStringLiteral("unknown argument ") + a;

@@ -85,6 +85,10 @@ void StopOnSignalKeeping(const QString &file);
 // and the line it found (which names what is written); one that comes later
 // ends the process the usual way. Answers code.
 int Finished(int code);
+// An argument of the program as a text; a file name in it keeps its bytes,
+// also those that are no UTF-8 (FileNames.h), and messages that name it
+// give them back as they came.
+QString Argument(const QByteArray &arg);
 // The program's arguments (its own name first) as texts, before the
 // application object exists.
 QStringList Arguments(int argc, char **argv);

@@ -2,6 +2,7 @@
 #include "ToolCli.h"
 #include "core/vdPersistent.h"
 #include "platform/Exception.h"
+#include "platform/FileNames.h"
 #include "report/vdxClass_engine.h"
 #include "report/vdxClass_options.h"
 #include "report/vdxClass_report.h"
@@ -9,22 +10,23 @@
 #include "report/vdxReportInputs.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
+#include <cerrno>
+#include <unistd.h>
 
 namespace vdtool {
 namespace {
 
-// Why a file cannot be read at all, in the system's words; empty when it can.
+// Why a file cannot be read at all, in the system's words; empty when it
+// can. One that is no regular file is named by what it is, before anything
+// opens it: a FIFO without a writer would have the open wait for good.
 QString unreadable(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return QStringLiteral("is a folder");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
-    return QString();
+    if (const QString kind = vdOddFileKind(path); !kind.isEmpty())
+        return QStringLiteral("is ") + kind;
+    QFile f;
+    return vdOpenForReading(f, path);
 }
 
 QString quoted(const QString &name)
@@ -48,6 +50,38 @@ bool isQuery(const QString &source)
     static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH|VALUES)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     return query.match(source).hasMatch();
+}
+
+QString literal(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// The order a table's rows are read in: the order they were stored in,
+// which is the rowid's, or for a table WITHOUT ROWID its primary key's (its
+// rows are stored by it, with its directions and collations).
+QString storedOrder(const QString &databaseFile, const QString &table, bool withoutRowid)
+{
+    if (!withoutRowid)
+        return QStringLiteral("rowid");
+    TvdxSqlDataSet key;
+    key.SetDatabaseFile(databaseFile);
+    key.SetSQL(QStringLiteral("SELECT x.name AS name, x.\"desc\" AS descending, x.coll AS coll "
+                              "FROM pragma_index_list(%1) AS l, pragma_index_xinfo(l.name) AS x "
+                              "WHERE l.origin = 'pk' AND x.key = 1 ORDER BY x.seqno")
+                   .arg(literal(table)));
+    key.Open();
+    QStringList terms;
+    for (key.First(); !key.Eof(); key.Next()) {
+        QString term = quoted(key.FieldByName(QStringLiteral("name"))->AsString());
+        const QString coll = key.FieldByName(QStringLiteral("coll"))->AsString();
+        if (!coll.isEmpty() && coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+            term += QStringLiteral(" COLLATE ") + quoted(coll);
+        if (key.FieldByName(QStringLiteral("descending"))->AsLargeInt() != 0)
+            term += QStringLiteral(" DESC");
+        terms << term;
+    }
+    return terms.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -86,7 +120,12 @@ bool LoadTemplate(TvdxReport &report, const QString &path, QString &error)
 
 int RefuseOutputOverReport(TvdxReport &report)
 {
-    return RefuseOutputOverMoreInputs(vdxReportInputFiles(report));
+    const QList<TInputFile> inputs = vdxReportInputFiles(report);
+    for (const TInputFile &in : inputs)
+        if (const QString kind = vdOddFileKind(in.file); !kind.isEmpty())
+            return Fail(
+                QStringLiteral("cannot load %1: its %2 %3 is %4").arg(report.FileName(), in.role, in.file, kind));
+    return RefuseOutputOverMoreInputs(inputs);
 }
 
 bool LosesStoredData(const QStringList &readerErrors)
@@ -177,21 +216,29 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
     const QString &databaseFile = options.Database();
     if (databaseFile.isEmpty())
         return true;
-    if (!QFileInfo::exists(databaseFile)) {
-        error = QStringLiteral("no database %1: No such file or directory").arg(databaseFile);
+    if (::access(vdFileNameBytes(databaseFile).constData(), F_OK) != 0) {
+        error = QStringLiteral("no database %1: %2").arg(databaseFile, qt_error_string(errno));
         return false;
     }
     // The file's tables, through the same query class the data sets use: it
     // tells a folder, a foreign file and a locked one apart.
     QStringList tables;
+    QMap<QString, QString> orders; // by table, lower case
     try {
         TvdxSqlDataSet list;
         list.SetDatabaseFile(databaseFile);
-        list.SetSQL(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                   "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        list.SetSQL(QStringLiteral("SELECT m.name AS name, (SELECT t.wr FROM pragma_table_list AS t "
+                                   "WHERE t.schema = 'main' AND t.name = m.name) AS wr "
+                                   "FROM sqlite_master AS m WHERE m.type = 'table' "
+                                   "AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name"));
         list.Open();
-        for (list.First(); !list.Eof(); list.Next())
+        QList<bool> withoutRowid;
+        for (list.First(); !list.Eof(); list.Next()) {
             tables << list.FieldByName(QStringLiteral("name"))->AsString();
+            withoutRowid << (list.FieldByName(QStringLiteral("wr"))->AsLargeInt() != 0);
+        }
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            orders.insert(tables[i].toLower(), storedOrder(databaseFile, tables[i], withoutRowid[i]));
     } catch (const Exception &e) {
         error = e.message();
         return false;
@@ -218,7 +265,8 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
                                  tables.isEmpty() ? QStringLiteral("none") : tables.join(QStringLiteral(", ")));
                 return false;
             }
-            sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoted(b.source));
+            sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                      .arg(quoted(b.source), orders.value(b.source.toLower()));
         }
         TvdxSqlDataSet &q = add(b.name, databaseFile, sql);
         if (b.source != b.name || isQuery(b.source)) {

@@ -26,9 +26,12 @@ bool LoadTemplate(TvdxReport &report, const QString &path, QString &error);
 bool LosesStoredData(const QStringList &readerErrors);
 // The refusal: "cannot load FILE: what it stores cannot be read whole (said above)".
 QString LostStoredDataMessage(const QString &path);
-// Once a template is read, before any output opens: an output that is a
-// file the report reads that the command line did not name (an ancestor, a
-// linked picture) is refused, naming both, with exit code 2; -1 otherwise.
+// Once a template is read, before anything runs or any output opens: a file
+// the report reads that is no regular file (a linked picture that is a FIFO,
+// which would have the run wait for good, or a device) is refused by name
+// with exit code 1; an output that is a file the report reads that the
+// command line did not name (an ancestor, a linked picture) is refused,
+// naming both, with exit code 2; -1 otherwise.
 int RefuseOutputOverReport(TvdxReport &report);
 // Reads a prepared report (.vp3) into the report's prepared pages.
 bool LoadPrepared(TvdxReport &report, const QString &path, QString &error);

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
         return rc;
     vdtool::Init();
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const QStringList args = vdtool::Arguments(argc, argv);
     const QString command = args.size() >= 2 ? args[1] : QString();
     if (command == QLatin1String("2d"))
         return vdtool::FinishOutput(RunBarcode2DCommand(args.mid(2)));

@@ -19,7 +19,8 @@
 // writes under that name (offscreen, with --grab, it is refused). A file
 // that cannot be read is named with its cause, in the window's box and on
 // standard error, and the program exits 1 once the box is closed; a
-// session whose last save failed exits 1 too.
+// session whose last save failed exits 1 too. One whose ancestors cannot be
+// taken opens without them, saying so; with --grab it exits 1 instead.
 //   vd-design --wizard --db FILE --dataset NAME[=SOURCE] --fields A,B [--group G]...
 //             [--columnar] [--landscape] [--style NAME] -o OUT.vd3
 //                                    runs the standard report wizard's Finish
@@ -412,6 +413,13 @@ int main(int argc, char **argv)
     if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0) {
         delete form;
         return rc;
+    }
+    // Ancestors that could not be taken (missing, no file, in a circle),
+    // said above: the design shows without them, and its picture (or its
+    // editor's) would pass for the template's.
+    if (batch && !preview && !report.TemplateFaults().isEmpty()) {
+        delete form;
+        return 1;
     }
     // A run would leave out what the template stores but could not be read
     // (a damaged picture): refused as every tool that runs a template refuses it.

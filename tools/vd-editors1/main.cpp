@@ -60,14 +60,14 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (QString twice; a == "--grab" && i + 1 < argc) {
-            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), QString::fromLocal8Bit(argv[++i]), grabTo, twice))
+            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), vdtool::Argument(argv[++i]), grabTo, twice))
                 return vdtool::Usage(twice);
         } else if (a == "--dialog" && i + 1 < argc)
-            dialog = QString::fromLocal8Bit(argv[++i]);
+            dialog = vdtool::Argument(argv[++i]);
         else if (!a.startsWith("--"))
-            file = QString::fromLocal8Bit(a);
+            file = vdtool::Argument(a);
         else
-            return vdtool::Usage(QStringLiteral("unknown option ") + QString::fromLocal8Bit(a));
+            return vdtool::Usage(QStringLiteral("unknown option ") + vdtool::Argument(a));
     }
     // Nothing is read yet: a picture written over the template would leave neither.
     if (const int rc = vdtool::RefuseOutputOverInput({grabTo}, {{QStringLiteral("template"), file}}); rc >= 0)

@@ -53,18 +53,18 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--dialog" && i + 1 < argc)
-            dialogName = QString::fromLocal8Bit(argv[++i]).toLower();
+            dialogName = vdtool::Argument(argv[++i]).toLower();
         else if (a == "--object" && i + 1 < argc)
-            objectName = QString::fromLocal8Bit(argv[++i]);
+            objectName = vdtool::Argument(argv[++i]);
         else if (QString twice; a == "--grab" && i + 1 < argc) {
-            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), QString::fromLocal8Bit(argv[++i]), grabTo, twice))
+            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), vdtool::Argument(argv[++i]), grabTo, twice))
                 return vdtool::Usage(twice);
         } else if (a == "--save")
             save = true;
         else if (!a.startsWith("--") && file.isEmpty())
-            file = QString::fromLocal8Bit(argv[i]);
+            file = vdtool::Argument(argv[i]);
         else
-            return vdtool::Usage(a.startsWith("--") ? QStringLiteral("unknown option ") + QString::fromLocal8Bit(a)
+            return vdtool::Usage(a.startsWith("--") ? QStringLiteral("unknown option ") + vdtool::Argument(a)
                                                     : QStringLiteral("one template at a time"));
     }
     static const QStringList dialogs = {QStringLiteral("format"), QStringLiteral("frame"), QStringLiteral("fill"),

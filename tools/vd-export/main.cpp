@@ -9,7 +9,8 @@
 // --attach-xml attaches an invoice XML file (to PDF/A-3 files only); with
 // --pdf alone the pages go into the file while the report is prepared. With
 // --db each table of FILE is a data set named like the table, its rows in
-// rowid order; --dataset binds the data sets the template names.
+// rowid order (a table WITHOUT ROWID in its primary key's); --dataset binds
+// the data sets the template names.
 #include "ToolCli.h"
 #include "ToolReport.h"
 #include "app/startup/vdObjectKinds.h"
@@ -401,8 +402,12 @@ int main(int argc, char **argv)
         pdf.SetPageNumbers(pagesList);
         // A failure of the file (a signature that could not be made, a
         // picture that did not draw) keeps it from being written.
-        if (!report.PreviewPages()->Export(&pdf))
+        if (!report.PreviewPages()->Export(&pdf)) {
+            // Stopped half way: the export dropped the file, the old one stays.
+            if (vdInterruptRequested())
+                vdtool::Stopped(stopLine());
             return vdtool::Fail(pdfFailure(report));
+        }
         // Written as asked, with what readers will say of it.
         for (const QString &warning : pdf.Warnings())
             vdtool::Fail(QStringLiteral("warning: ") + warning, 0);

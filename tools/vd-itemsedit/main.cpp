@@ -32,14 +32,14 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (QString twice; a == "--grab" && i + 1 < argc) {
-            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), QString::fromLocal8Bit(argv[++i]), grabTo, twice))
+            if (!vdtool::TakeOneFile(QStringLiteral("--grab"), vdtool::Argument(argv[++i]), grabTo, twice))
                 return vdtool::Usage(twice);
         } else if (a == "--combo")
             combo = true;
-        else if (vdtool::IsOption(QString::fromLocal8Bit(a)))
-            return vdtool::Usage(QStringLiteral("unknown option ") + QString::fromLocal8Bit(a));
+        else if (vdtool::IsOption(vdtool::Argument(a)))
+            return vdtool::Usage(QStringLiteral("unknown option ") + vdtool::Argument(a));
         else
-            items << QString::fromLocal8Bit(argv[i]);
+            items << vdtool::Argument(argv[i]);
     }
     if (!grabTo.isEmpty())
         vdtool::StopOnSignalKeeping(grabTo);

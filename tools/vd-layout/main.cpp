@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     const QCommandLineOption rtl(QStringLiteral("rtl"), QStringLiteral("Right-to-left reading."));
     p.addOptions({font, size, advance, width, wordBreak, tags, rtl});
     p.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("Paragraphs separated by line breaks."));
-    if (!p.parse(app.arguments()))
+    if (!p.parse(vdtool::Arguments(argc, argv)))
         return vdtool::Usage(p.errorText());
     if (p.isSet(QStringLiteral("help")))
         return vdtool::Help();

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         return rc;
     vdtool::Init();
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = vdtool::Arguments(argc, argv).mid(1);
     // Only the file is checked for an option: a password may start with a dash.
     if (!args.isEmpty() && vdtool::IsOption(args[0]))
         return vdtool::Usage(QStringLiteral("unknown option ") + args[0]);

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     vdtool::Init();
     QApplication app(argc, argv);
     vdRegisterObjectKinds();
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = vdtool::Arguments(argc, argv).mid(1);
 
     QString templateFile;
     vdtool::TDataOptions dataOptions;
@@ -72,6 +72,9 @@ int main(int argc, char **argv)
     if (!vdtool::LoadTemplate(report, templateFile, error))
         return vdtool::Fail(error);
     data.AddTo(report);
+    // A linked picture that is no file is named before the run waits on it.
+    if (const int rc = vdtool::RefuseOutputOverReport(report); rc >= 0)
+        return rc;
 
     vdInstallInterruptHandler();
     const bool prepared = report.PrepareReport(true);
@@ -94,8 +97,16 @@ int main(int argc, char **argv)
             report.AddError(e.message());
             throw Exception(report.ErrorMessage());
         }
-        for (const QString &expr : expressions)
-            printLine(stdout, VarToStr(report.Calc(expr)));
+        for (const QString &expr : expressions) {
+            // Among several, the one that fails is named (unless its message names it).
+            try {
+                printLine(stdout, VarToStr(report.Calc(expr)));
+            } catch (const Exception &e) {
+                if (e.message().contains(expr))
+                    throw;
+                throw Exception(QStringLiteral("cannot evaluate %1: %2").arg(expr, e.message()));
+            }
+        }
     } catch (const Exception &e) {
         rc = vdtool::Fail(e.message());
     }

@@ -59,19 +59,19 @@ int main(int argc, char **argv)
     int page = 0;
     bool findGiven = false;
     for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+        const QString a = vdtool::Argument(argv[i]);
         if (QString twice; a == QLatin1String("--grab") && i + 1 < argc) {
-            if (!vdtool::TakeOneFile(a, QString::fromLocal8Bit(argv[++i]), grabFile, twice))
+            if (!vdtool::TakeOneFile(a, vdtool::Argument(argv[++i]), grabFile, twice))
                 return vdtool::Usage(twice);
         } else if (a == QLatin1String("--page") && i + 1 < argc) {
             bool number = false;
-            page = QString::fromLocal8Bit(argv[++i]).toInt(&number);
+            page = vdtool::Argument(argv[++i]).toInt(&number);
             if (!number || page < 1)
                 return vdtool::Usage(QStringLiteral("--page takes a page number from 1 on, not \"%1\"")
-                                         .arg(QString::fromLocal8Bit(argv[i])));
+                                         .arg(vdtool::Argument(argv[i])));
         }
         else if (a == QLatin1String("--find") && i + 1 < argc) {
-            findText = QString::fromLocal8Bit(argv[++i]);
+            findText = vdtool::Argument(argv[++i]);
             findGiven = true;
         } else if (a == QLatin1String("--grab") || a == QLatin1String("--page") || a == QLatin1String("--find"))
             return vdtool::Usage(a + QStringLiteral(" needs a value"));

@@ -47,10 +47,10 @@ int main(int argc, char **argv)
     QStringList files;
     QString problem, grabTo;
     for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+        const QString a = vdtool::Argument(argv[i]);
         QString twice;
         if (a == QLatin1String("--grab") && i + 1 < argc
-            && !vdtool::TakeOneFile(a, QString::fromLocal8Bit(argv[i + 1]), grabTo, twice) && problem.isEmpty())
+            && !vdtool::TakeOneFile(a, vdtool::Argument(argv[i + 1]), grabTo, twice) && problem.isEmpty())
             problem = twice;
         if (a == QLatin1String("--language") || a == QLatin1String("--line") || a == QLatin1String("--grab")
             || a == QLatin1String("--breakpoint") || a == QLatin1String("--active-line")) {

@@ -40,7 +40,7 @@ int main(int argc, char **argv)
         return rc;
     vdtool::Init();
     QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = vdtool::Arguments(argc, argv).mid(1);
     const bool paths = args.removeAll(QStringLiteral("--paths")) > 0;
     for (const QString &a : args)
         if (vdtool::IsOption(a))

@@ -6,8 +6,9 @@
 //   vd-zpl --printers
 //
 // With --db each table of the SQLite file is a data set named like the
-// table, its rows in rowid order; --dataset binds a data set the template
-// names to a table or a query. --density takes a name of the density table
+// table, its rows in rowid order (a table WITHOUT ROWID in its primary
+// key's); --dataset binds a data set the template names to a table or a
+// query. --density takes a name of the density table
 // ("d8_dpmm_203_dpi", the default); --vector writes commands instead of one
 // bitmap per label.
 //
@@ -22,6 +23,7 @@
 #include "export/zpl/vdxZplRawJob.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/FileNames.h"
 #include "platform/Interrupt.h"
 #include "platform/CupsPrinterBackend.h"
 #include "preview/vdxPrinters.h"
@@ -33,7 +35,9 @@
 #include <QFile>
 #include <QMetaEnum>
 #include <QTextStream>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -368,8 +372,8 @@ qsizetype vdZplCutSequence(const QByteArray &data)
     return 0;
 }
 
-// Copies the raw ZPL file to out in pieces; it must be UTF-8 text.
-bool copyRaw(QFile &in, QIODevice &out, QString &error)
+// Copies the raw ZPL file (named name) to out in pieces; it must be UTF-8 text.
+bool copyRaw(QFile &in, const QString &name, QIODevice &out, QString &error)
 {
     QByteArray carry;
     while (!in.atEnd()) {
@@ -379,7 +383,7 @@ bool copyRaw(QFile &in, QIODevice &out, QString &error)
         }
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty()) {
-            error = "cannot read " + in.fileName() + ": " + in.errorString();
+            error = "cannot read " + name + ": " + in.errorString();
             return false;
         }
         // Raw jobs carry text; bytes that are no UTF-8 would not arrive as they are.
@@ -387,7 +391,7 @@ bool copyRaw(QFile &in, QIODevice &out, QString &error)
         carry = text.right(vdZplCutSequence(text));
         text.chop(carry.size());
         if (QString::fromUtf8(text).toUtf8() != text) {
-            error = in.fileName() + " is not UTF-8 text";
+            error = name + " is not UTF-8 text";
             return false;
         }
         if (out.write(chunk) != chunk.size()) {
@@ -396,12 +400,12 @@ bool copyRaw(QFile &in, QIODevice &out, QString &error)
         }
     }
     if (!carry.isEmpty()) {
-        error = in.fileName() + " is not UTF-8 text";
+        error = name + " is not UTF-8 text";
         return false;
     }
     // An empty job would print nothing and pass for done.
     if (in.pos() == 0) {
-        error = in.fileName() + " is empty: there is nothing to print";
+        error = name + " is empty: there is nothing to print";
         return false;
     }
     return true;
@@ -495,9 +499,17 @@ int run(const Options &o)
             return rc;
     }
 
-    QFile raw(o.raw);
-    if (!o.raw.isEmpty() && !raw.open(QIODevice::ReadOnly))
-        return vdtool::Fail("cannot open " + o.raw + ": " + raw.errorString());
+    // Opened by the bytes of its name; a pipe is read as it comes (--raw <(...)).
+    QFile raw;
+    if (!o.raw.isEmpty()) {
+        const int fd = ::open(vdFileNameBytes(o.raw).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return vdtool::Fail("cannot open " + o.raw + ": " + qt_error_string(errno));
+        if (!raw.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return vdtool::Fail("cannot open " + o.raw + ": " + raw.errorString());
+        }
+    }
 
     // The template first: what it reads is known before any output opens.
     vdtool::TDataSets data;
@@ -548,7 +560,7 @@ int run(const Options &o)
                 return;
             }
     });
-    bool made = report ? exportTemplate(*report, outputs, o, error) : copyRaw(raw, *outputs.tee, error);
+    bool made = report ? exportTemplate(*report, outputs, o, error) : copyRaw(raw, o.raw, *outputs.tee, error);
     // The last piece: a refusal now cuts the job as one during it does.
     if (made && !vdInterruptRequested() && !outputs.tee->Drain()) {
         error = (o.raw.isEmpty() ? QStringLiteral("export failed: Cannot write the ZPL output: ") : QString())

@@ -28,7 +28,7 @@ int main(int argc, char **argv)
         return rc;
     vdtool::Init();
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = vdtool::Arguments(argc, argv).mid(1);
     QString file;
     ZxingOptions options;
     bool verbose = false, bytes = false;

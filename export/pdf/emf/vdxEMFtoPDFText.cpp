@@ -250,11 +250,12 @@ void TEMFtoPDFExport::WriteTextRecord(const TEnhMetaObj &r, const QString &text,
     } else if (rtlReading || !rs.IsValidCharWidth || rs.IsHasLigatures) {
         Out(u'<' + QString::fromLatin1(GlyphsToHex(rs.Data)) + QStringLiteral("> Tj"));
     } else {
-        const double f = FEMFtoPDFFactor.x();
-        const double s = std::max(1, font.Size);
+        // As the advances above: a character that takes no room (a joiner)
+        // keeps none.
+        const double unit = LenToDevX(1) * FEMFtoPDFFactor.x() * 1000 / std::max(1, font.Size);
         QList<double> widths;
         for (int32_t v : t.OutputDx())
-            widths.append(LenToDevX(v) * 1000 / s * f);
+            widths.append(v * unit);
         Out(QStringLiteral("[<") + QString::fromLatin1(GlyphsToTJ(rs, widths, small)) + QStringLiteral(">] TJ"));
     }
     Out(QStringLiteral("ET"));

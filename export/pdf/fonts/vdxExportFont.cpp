@@ -90,6 +90,45 @@ bool isType1File(const QString &path)
 
 } // namespace
 
+TShapingContext JoiningContext(const QString &line, qsizetype start, qsizetype end)
+{
+    auto joins = [](char32_t c) {
+        const QChar::JoiningType j = QChar::joiningType(c);
+        return j != QChar::Joining_None && j != QChar::Joining_Transparent;
+    };
+    const QStringView piece = QStringView(line).mid(start, end - start);
+    bool letters = false;
+    for (const char32_t c : piece.toUcs4())
+        letters = letters || (joins(c) && QChar::joiningType(c) != QChar::Joining_Causing);
+    TShapingContext context;
+    if (!letters)
+        return context;
+    // The nearest character on each side that joining does not pass over.
+    qsizetype at = start;
+    while (at > 0) {
+        --at;
+        if (line[at].isLowSurrogate() && at > 0 && line[at - 1].isHighSurrogate())
+            --at;
+        const char32_t c = QStringView(line).mid(at, 2).toUcs4().value(0);
+        if (QChar::joiningType(c) == QChar::Joining_Transparent)
+            continue;
+        if (joins(c))
+            context.before = line.mid(at, start - at);
+        break;
+    }
+    at = end;
+    while (at < line.size()) {
+        const char32_t c = QStringView(line).mid(at, 2).toUcs4().value(0);
+        at += c > 0xFFFF ? 2 : 1;
+        if (QChar::joiningType(c) == QChar::Joining_Transparent)
+            continue;
+        if (joins(c))
+            context.after = line.mid(end, at - end);
+        break;
+    }
+    return context;
+}
+
 const QStringList &LigaturelessFonts()
 {
     static const QStringList fonts = [] {
@@ -704,8 +743,12 @@ bool TvdxExportFont::IsOwnRawFont(const QRawFont &raw) const
     return *known.insert(raw, IsSameFontFace(raw, QtRawFont()));
 }
 
-QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &str, bool rtl) const
+QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &str, bool rtl,
+                                                               const TShapingContext &context) const
 {
+    // Shaped within its context, whose glyphs are not the string's.
+    const QString full = context.isEmpty() ? str : context.before + str + context.after;
+    const int offset = int(context.before.size());
     // The directional runs in the order they are drawn, each in pieces of
     // one script, those of a right-to-left run in reverse.
     const QList<DirectionalRun> runs = DirectionalRuns(str, rtl);
@@ -721,8 +764,9 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &st
             std::reverse(d.begin(), d.end());
         for (const DirectionalRun &p : d) {
             int upem = 0;
-            const QList<FontRunGlyph> run = ShapeFontFileRun(faceInfo().shaping, file, str, p.start, p.length, p.rtl,
-                                                             &upem, Embedded().index, DrawnByTwin() || FLetterSpaced);
+            const QList<FontRunGlyph> run =
+                ShapeFontFileRun(faceInfo().shaping, file, full, offset + p.start, p.length, p.rtl, &upem,
+                                 Embedded().index, DrawnByTwin() || FLetterSpaced);
             if (run.isEmpty() || upem <= 0)
                 throw EPDFTextGlyphError(QStringLiteral("The text \"%1\" cannot be written in the font \"%2\" (%3): "
                                                         "Qt draws it from another font, and the file does not shape it")
@@ -731,7 +775,7 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeInFile(const QString &st
             for (const FontRunGlyph &r : run) {
                 ShapedGlyph g;
                 g.glyph = quint16(r.glyph);
-                g.cluster = r.cluster;
+                g.cluster = r.cluster - offset;
                 g.rtl = p.rtl;
                 g.x = x + r.xOffset * scale;
                 g.y = r.yOffset * scale;
@@ -750,7 +794,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
 {
     if (str.isEmpty())
         return {};
-    const ShapeKey key{str, rtl, isIndexes, FLetterSpaced && !isIndexes};
+    const TShapingContext context = isIndexes ? TShapingContext() : FContext;
+    const ShapeKey key{str, rtl, isIndexes, FLetterSpaced && !isIndexes, context};
     const auto known = faceInfo().shapes.constFind(key);
     if (known != faceInfo().shapes.constEnd())
         return *known;
@@ -758,6 +803,14 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
     QList<ShapedGlyph> out;
     if (isIndexes)
         out = ShapeIndexes(str);
+    else if (!context.isEmpty())
+        // A text layout knows nothing around the string: its letters are
+        // shaped in the file, joining what they join in the whole line.
+        try {
+            out = ShapeInFile(str, rtl, context);
+        } catch (const EPDFTextGlyphError &) {
+            out = ShapeWithLayout(str, rtl);
+        }
     else if (!rtl && IsPlainShapingText(str) && !PlainShapingFile().isEmpty())
         out = ShapePlain(str);
     else if (!LaysOutText(str))
@@ -774,6 +827,8 @@ QList<TvdxExportFont::ShapedGlyph> TvdxExportFont::ShapeString(const QString &st
         out = ShapeWithLayout(str, rtl);
 
     MergeMarks(out);
+    if (!isIndexes)
+        MergeRepeats(out, str);
 
     // Reports repeat their texts, yet most texts of a long report come once
     // (a row's values): keeping those costs more than shaping them, so a
@@ -829,6 +884,25 @@ void TvdxExportFont::MergeMarks(QList<ShapedGlyph> &glyphs)
         if (b >= 0 && b < k && g.offset + g.advance > glyphs[b].advance)
             glyphs[b].advance = g.offset + g.advance;
         g.advance = -1;
+    }
+}
+
+void TvdxExportFont::MergeRepeats(QList<ShapedGlyph> &glyphs, const QString &str)
+{
+    // Readers take a letter drawn over itself for a bold one and read it
+    // once: two codes of one text at one place would lose a character.
+    for (qsizetype k = glyphs.size() - 1; k > 0; --k) {
+        ShapedGlyph &a = glyphs[k - 1];
+        const ShapedGlyph &b = glyphs[k];
+        if (a.glyph != b.glyph || a.advance != 0 || b.advance != 0 || a.cluster < 0 || b.cluster < 0
+            || std::abs(a.x - b.x) > 1 || std::abs(a.y - b.y) > 1)
+            continue;
+        // One cluster, or neighbouring clusters of one character each alike.
+        const int low = std::min(a.cluster, b.cluster), high = std::max(a.cluster, b.cluster);
+        if (high != low && (high != low + 1 || high >= str.size() || str[low] != str[high]))
+            continue;
+        a.cluster = low;
+        glyphs.removeAt(k);
     }
 }
 
@@ -1081,12 +1155,24 @@ void TvdxExportFont::RemapCluster(const QList<ShapedGlyph> &glyphs, qsizetype fr
     // Right to left, a glyph of several characters keeps the first and blank
     // glyphs drawn after it carry the rest, one each: readers that take the
     // text in the order drawn and readers that turn the line back to reading
-    // order then both read them in order.
+    // order then both read them in order. A letter repeated goes whole to
+    // one of them, which reads alike both ways: two of one text a thousandth
+    // apart are one letter drawn twice (a bold one) to readers.
     QList<Piece> carriers;
     if (rtl && m > g && SpaceGlyph() && faceInfo().hasSpaceGlyph && CanRemapCodes()) {
-        pieces[order[g - 1]].text = slice(g - 1, g);
-        for (qsizetype j = g; j < m; ++j)
-            carriers.append(Piece{SpaceGlyph(), -1, slice(j, j + 1), true});
+        auto repeated = [&](qsizetype from) {
+            qsizetype to = from + 1;
+            while (to < m && points[to] == points[from])
+                ++to;
+            return to;
+        };
+        qsizetype j = repeated(g - 1);
+        pieces[order[g - 1]].text = slice(g - 1, j);
+        while (j < m) {
+            const qsizetype e = repeated(j);
+            carriers.append(Piece{SpaceGlyph(), -1, slice(j, e), true});
+            j = e;
+        }
     }
     // Carriers stand at the cluster's end in reading order, its left edge:
     // each a thousandth of an em further left than the one read before it,
@@ -1347,7 +1433,8 @@ void TvdxExportFont::RemapString(const QString &str, bool rtl, TRemapedString &r
 }
 
 TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, bool isIndexes,
-                                               const QList<double> &advances, bool letterSpaced)
+                                               const QList<double> &advances, bool letterSpaced,
+                                               const TShapingContext &context)
 {
     TRemapedString result;
     result.SpaceGlyph = SpaceGlyph();
@@ -1373,13 +1460,21 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
     // follow them.
     FIsLigatureless = *faceInfo().ligatureless || (!advances.isEmpty() && !rtl && IsPlainShapingText(str));
     FLetterSpaced = letterSpaced;
+    FContext = context;
     struct Unspaced {
         bool &flag;
-        ~Unspaced() { flag = false; }
-    } unspaced{FLetterSpaced};
+        TShapingContext &context;
+        ~Unspaced()
+        {
+            flag = false;
+            context = {};
+        }
+    } unspaced{FLetterSpaced, FContext};
     RemapString(str, rtl, result, isIndexes, advances);
     if (FIsLigatureless && result.IsHasLigatures) {
-        // One glyph per character, each shaped by itself.
+        // One glyph per character, each shaped by itself, with nothing
+        // around it.
+        FContext = {};
         const qsizetype l = str.size();
         result.Data = QList<quint16>(l, 0);
         result.CharWidth = QList<int>(l, 0);
@@ -1410,6 +1505,9 @@ TRemapedString TvdxExportFont::SoftRemapString(const QString &str, bool rtl, boo
         const char16_t c = str[i].unicode();
         space[i] = c == 0x0020 || c == 0x00A0 || c == 0x202F || c == 0x2060;
     }
+    result.InCluster = QList<bool>(str.size(), false);
+    for (qsizetype i = 1; i < str.size(); ++i)
+        result.InCluster[i] = ContinuesCluster(str, i);
     return result;
 }
 

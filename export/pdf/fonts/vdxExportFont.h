@@ -37,6 +37,10 @@ struct TRemapedString {
     QList<int> CharWidth;
     bool IsHasLigatures = false; // glyph count differs from character count
     QList<bool> IsSpace;         // one per source character
+    // One per source character: it goes with the letter before it (a joiner,
+    // a mark, the second half of a pair), which character spacing follows
+    // once, as the canvas spaces it.
+    QList<bool> InCluster;
     // Right-to-left text is drawn in reading order, each code at its place,
     // so that a reader taking the codes in the order they are drawn reads
     // the text as it was written: the indices into Data in that order.
@@ -51,6 +55,20 @@ struct TRemapedString {
     // advances they were given.
     bool Placed = false;
 };
+
+// The text around a string shaped as a piece of a longer line: what the
+// letters of a joining script join across (a joiner beside the piece, or a
+// letter another font draws). Empty where nothing around joins.
+struct TShapingContext {
+    QString before; // the line's characters before the piece, up to the one that joins
+    QString after;  // and after it
+    bool isEmpty() const { return before.isEmpty() && after.isEmpty(); }
+    bool operator==(const TShapingContext &) const = default;
+};
+// The context of Line's piece [Start, End) that shaping needs: on each side
+// the characters up to the nearest one that is not transparent to joining
+// (a mark), where that one joins and the piece has letters that join.
+TShapingContext JoiningContext(const QString &line, qsizetype start, qsizetype end);
 
 // The font's metrics at an em of 1000 pixels, as the font descriptor needs
 // them. otmItalicAngle in tenths of a degree, as GDI gives it.
@@ -91,10 +109,13 @@ public:
     // the advances of the characters before it in display order put it
     // (Placed). LetterSpaced: the letters are spaced apart (character
     // spacing), and set no optional ligatures, as the canvas draws them.
+    // Context: the text around Str, a piece of a line other fonts draw the
+    // rest of, that its letters join across as they do in the whole line.
     // Raises EPDFExportError when the font file cannot be read, and the
     // font-file errors of the TrueType classes.
     TRemapedString SoftRemapString(const QString &str, bool rtl, bool isIndexes,
-                                   const QList<double> &advances = {}, bool letterSpaced = false);
+                                   const QList<double> &advances = {}, bool letterSpaced = false,
+                                   const TShapingContext &context = {});
     // Reads the font file once and picks the font of the face in it.
     void LoadFontData();
 
@@ -183,6 +204,9 @@ protected:
     // Gives each mark of Glyphs (display order) to its base and -1 for an
     // advance.
     static void MergeMarks(QList<ShapedGlyph> &glyphs);
+    // Makes one glyph of a glyph drawn again at the same place for the same
+    // character (a joiner written twice); its cluster takes both characters.
+    static void MergeRepeats(QList<ShapedGlyph> &glyphs, const QString &str);
     void RemapString(const QString &str, bool rtl, TRemapedString &result, bool isIndexes,
                      const QList<double> &advances = {});
     // The raw font of the glyphs the text is written with (1000 pixels per
@@ -220,6 +244,8 @@ protected:
     // The string being remapped is letter-spaced: shaped without optional
     // ligatures.
     bool FLetterSpaced = false;
+    // The text around the string being remapped (SoftRemapString).
+    TShapingContext FContext;
     TrueTypeCollection *Collection() const { return TrueTypeTables.get(); }
     // The chosen font on bytes of this font's own, which the subset may be
     // built in: the file's bytes are shared with every other export font of
@@ -233,8 +259,9 @@ protected:
     // Text shaped in the embedded file run by run, as the canvas shapes it:
     // where Qt's layout would draw some of it from another face (a script
     // this face has letters of but cannot lay out, where no face that has
-    // them can). Raises EPDFTextGlyphError when the file does not shape it.
-    QList<ShapedGlyph> ShapeInFile(const QString &str, bool rtl) const;
+    // them can), or the text has a context to join across. Raises
+    // EPDFTextGlyphError when the file does not shape it.
+    QList<ShapedGlyph> ShapeInFile(const QString &str, bool rtl, const TShapingContext &context = {}) const;
     // Plain text shaped in the plain shaping file as its words and spaces,
     // each shaped once for the face; empty where that would not give the
     // glyphs of the whole run (or the text has no space).
@@ -325,11 +352,13 @@ private:
         bool rtl;
         bool isIndexes;
         bool letterSpaced;
+        TShapingContext context;
         bool operator==(const ShapeKey &) const = default;
     };
     friend size_t qHash(const ShapeKey &key, size_t seed) noexcept
     {
-        return qHash(key.text, seed) ^ (size_t(key.letterSpaced) << 2) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes);
+        return qHash(key.text, seed) ^ (size_t(key.letterSpaced) << 2) ^ (size_t(key.rtl) << 1) ^ size_t(key.isIndexes)
+               ^ (key.context.isEmpty() ? 0 : qHash(key.context.before, seed) * 31 + qHash(key.context.after, seed));
     }
     // What is learnt of the face (its raw fonts, files, advances, marks,
     // coverage and shaped texts), kept together for the font's lifetime.

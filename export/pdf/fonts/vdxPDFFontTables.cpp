@@ -172,8 +172,12 @@ bool NeedsItalicSimulation(const TvdFont &font)
         return true;
     const int weight = font.Style().testFlag(TvdFont::fsBold) ? 700 : 400;
     const QString italicFile = FontFilePath(font.Name(), weight, true);
-    return !italicFile.isEmpty() && italicFile == FontFilePath(font.Name(), weight, false)
-           && FontFileIndex(font.Name(), weight, true) == FontFileIndex(font.Name(), weight, false);
+    if (italicFile.isEmpty() || italicFile != FontFilePath(font.Name(), weight, false)
+        || FontFileIndex(font.Name(), weight, true) != FontFileIndex(font.Name(), weight, false))
+        return false;
+    // A family whose only face slants already (a script face) is drawn as
+    // it is, on the screen as here.
+    return RawFontFor(font.Name(), weight, false, 64).style() == QFont::StyleNormal;
 }
 
 bool NeedsBoldSimulation(const TvdFont &font)

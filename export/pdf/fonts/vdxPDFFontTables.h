@@ -61,7 +61,8 @@ TEMFPDFFontCorrectionList &EMFPDFFontCorrections();
 
 // Whether the writer slants the font's text: italic asked of a face that is
 // listed, or whose installed family has no italic or oblique face (the
-// upright one is drawn, slanted, as the screen draws it).
+// upright one is drawn, slanted, as the screen draws it); a family whose
+// one face slants itself is not slanted again.
 bool NeedsItalicSimulation(const TvdFont &font);
 // The same for bold, of listed faces.
 bool NeedsBoldSimulation(const TvdFont &font);

@@ -248,11 +248,12 @@ const QString kPersian = QStringLiteral(u"می‌خواهم کتاب‌ها");
 const QString kDigits = QStringLiteral(u"مرحبا ١٢٣ 456");
 const QString kPrice = QStringLiteral(u"Price مرحبا 42 שלום end");
 
-// Each row over the regular, bold and italic styles of its face.
-QList<Row> inEveryStyle(const QList<Row> &rows)
+// Each row over the regular, bold and italic styles of its face (or the
+// styles given).
+QList<Row> inEveryStyle(const QList<Row> &rows, std::initializer_list<int> styles = {0, 1, 2})
 {
     QList<Row> out;
-    for (int style : {0, 1, 2})
+    for (int style : styles)
         for (Row r : rows) {
             r.style = style;
             out.append(r);
@@ -426,4 +427,108 @@ TEST(PdfMarksAndDirection, RightToLeftLettersOutsideTheBasicPlane)
                {QStringLiteral("Liberation Sans"), adlamLatin},
                {QStringLiteral("Noto Sans Hanifi Rohingya"), rohingya},
                {QStringLiteral("DejaVu Sans"), rohingya}});
+}
+
+// A family whose only face slants already is drawn as it is in an italic
+// memo, in the PDF as on the canvas: not slanted once more.
+TEST(PdfMarksAndDirection, FaceThatSlantsItselfIsNotSlantedAgain)
+{
+    using namespace marksdirection;
+    checkRows(inEveryStyle({{QStringLiteral("Z003"), QStringLiteral("Invoice total 42")}}, {2, 3}));
+}
+
+// Latin text in a right-to-left memo, in each face installed both as
+// Type 1 and as OpenType: drawn in the face its glyphs were shaped in, on
+// the canvas as in the PDF. Left out are the styles whose tops the PDF
+// sets two pixels above the canvas's whichever way the text reads (its
+// baseline follows the font size, the canvas's the face's ascent): drawn
+// from the OpenType outlines, a pixel lower at the top, they miss the
+// two pixels allowed.
+namespace marksdirection {
+
+struct TwinFace {
+    const char *family;
+    std::initializer_list<int> styles;
+};
+
+void checkLatinInRightToLeftMemos(std::initializer_list<TwinFace> faces)
+{
+    QList<Row> rows;
+    for (const TwinFace &face : faces)
+        rows += inEveryStyle({{QString::fromLatin1(face.family), QStringLiteral("Invoice total 42"), true}}, face.styles);
+    checkRows(rows);
+}
+
+} // namespace marksdirection
+
+TEST(PdfMarksAndDirection, LatinInRightToLeftMemosOfTwinSerifFaces)
+{
+    marksdirection::checkLatinInRightToLeftMemos({{"C059", {0, 1, 2}},
+                                  {"Nimbus Roman", {0, 1, 2}},
+                                  {"P052", {0, 1}},
+                                  {"URW Bookman", {0, 2}},
+                                  {"Z003", {0, 1, 2}}});
+}
+
+TEST(PdfMarksAndDirection, LatinInRightToLeftMemosOfTwinSansFaces)
+{
+    marksdirection::checkLatinInRightToLeftMemos({{"Nimbus Sans", {0, 1, 2}},
+                                  {"Nimbus Sans Narrow", {0, 2}},
+                                  {"URW Gothic", {0, 1, 2}},
+                                  {"Nimbus Mono PS", {0, 2}}});
+}
+
+// A joiner between a Latin and an Arabic letter of a left-to-right memo
+// joins the Arabic letter, in a face of its own Arabic or a stand-in's.
+TEST(PdfMarksAndDirection, JoinersBetweenScriptsInLeftToRightMemos)
+{
+    using namespace marksdirection;
+    auto joined = [](const char *face) {
+        return QList<Row>{{QString::fromLatin1(face), QStringLiteral(u"x\u200D\u0639 y")},
+                          {QString::fromLatin1(face), QStringLiteral(u"ab\u200D\u0628\u0628\u200Dcd")}};
+    };
+    QList<Row> rows = inEveryStyle(joined("Arial") + joined("C059"));
+    for (const char *face : {"DejaVu Sans", "Liberation Serif", "Noto Sans", "Nimbus Sans"})
+        rows += joined(face);
+    checkRows(rows);
+}
+
+// Letter spacing goes once after a letter with its joiners, however many,
+// and joiners written twice read back twice, spaced or not.
+TEST(PdfMarksAndDirection, LetterSpacingOverJoiners)
+{
+    using namespace marksdirection;
+    const QString twice = QStringLiteral(u"a\u200D\u200Db\u200C\u200Cc");
+    QList<Row> rows;
+    for (const char *face : {"DejaVu Sans", "Liberation Sans", "Nimbus Sans", "Noto Sans"})
+        for (const QString &text : {QStringLiteral(u"w\u200Cx\u200Dy"), twice, QStringLiteral(u"f\u200Di of\u200Cfice")})
+            rows.append({QString::fromLatin1(face), text, false, 3});
+    rows += {{QStringLiteral("DejaVu Sans"), twice}, {QStringLiteral("Liberation Sans"), twice}};
+    checkRows(rows);
+}
+
+// Arabic of a face with no italic of its own, slanted in an italic memo,
+// reads back letter for letter in both readers, a word's repeated letters
+// too.
+TEST(PdfMarksAndDirection, SlantedArabicReadsBack)
+{
+    using namespace marksdirection;
+    const QString text = QStringLiteral(u"\u0644\u0627 \u0625\u0644\u0647 \u0627\u0644\u0627 \u0627\u0644\u0644\u0647");
+    QList<Row> rows;
+    for (const char *face : {"Arial", "DejaVu Sans", "Liberation Serif", "Noto Naskh Arabic"})
+        rows += inEveryStyle({{QString::fromLatin1(face), text, true}});
+    checkRows(rows);
+}
+
+// An isolate at the start of a line decides nothing of its direction: the
+// letter after it does. A face Qt draws from its Type 1 twin sets no
+// ligatures, with a joiner in the text or not.
+TEST(PdfMarksAndDirection, IsolatesAndTwinFaceLigatures)
+{
+    using namespace marksdirection;
+    const QString isolated = QStringLiteral(u"\u2067abc\u2069 \u05E9\u05DC\u05D5\u05DD");
+    QList<Row> rows{{QStringLiteral("DejaVu Sans"), isolated}, {QStringLiteral("Noto Sans Hebrew"), isolated}};
+    rows += inEveryStyle({{QStringLiteral("Nimbus Mono PS"), QStringLiteral(u"of\u200Dfice office")}}, {0, 2});
+    rows += inEveryStyle({{QStringLiteral("Nimbus Sans"), QStringLiteral(u"f\u200Dfi office")}});
+    checkRows(rows);
 }
