@@ -254,6 +254,15 @@ void TvdxReport::loadAncestor(const QString &value)
         else if (!missing)
             LoadFromFile(path);
     }
+    // The file's load said only what the ancestor's file holds wrong (a line
+    // and column among it): that is said with the way to the file, not as
+    // the opened one's. Lines of an ancestor further down carry theirs.
+    if (!OnLoadTemplate && !missing)
+        for (QString &line : m_errors)
+            if (!IsTemplateFault(line) && !m_ancestorErrors.contains(line)) {
+                line = QStringLiteral("%1 (%2)").arg(line, chain());
+                m_ancestorErrors.insert(line);
+            }
     if (missing)
         AddError(unreadable);
     if (wasLoading)

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -482,6 +483,8 @@ private:
     // file, outermost first. Each load has its own: another report loading
     // meanwhile (from a dialog's event loop) has nothing to do with it.
     QStringList m_ancestorChain;
+    // Error lines of an ancestor's load that name the way to it.
+    QSet<QString> m_ancestorErrors;
     // A load of this report has decoded the password it read.
     bool m_passwordDecoded = false;
     bool m_reloading = false;

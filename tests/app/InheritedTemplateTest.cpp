@@ -53,14 +53,14 @@ protected:
 struct InheritedJob {
     DemoJob job;
     std::optional<vdtest::InheritedScriptCase> scripted = {};
-};
 
-void PrintTo(const InheritedJob &j, std::ostream *os)
-{
-    *os << demoJobName(j.job);
-    if (j.scripted)
-        *os << ' ' << vdtest::inheritedScriptCaseName(*j.scripted);
-}
+    friend void PrintTo(const InheritedJob &j, std::ostream *os)
+    {
+        *os << demoJobName(j.job);
+        if (j.scripted)
+            *os << ' ' << vdtest::inheritedScriptCaseName(*j.scripted);
+    }
+};
 
 class InheritedTemplateJob : public InheritedTemplate, public ::testing::WithParamInterface<InheritedJob> {};
 

@@ -34,9 +34,9 @@ struct StopCase {
     Source source;
     const char *at; // the window shows this and a page number of 2 or more when stopped
     TvdxRunStopper::How how;
-};
 
-void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
+    friend void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
+};
 
 const char *const kExporting = "Exporting page ";
 const char *const kPreparing = "Preparing page ";

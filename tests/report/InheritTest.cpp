@@ -332,6 +332,49 @@ TEST(InheritTest, AnAncestorThatIsNoFileIsNamedAsWhatItIs)
     ::close(sock);
 }
 
+// What an ancestor's file holds wrong is said with the way to that file: a
+// line and column of the ancestor read as the opened template's send the
+// user to the wrong file.
+TEST(InheritTest, AFaultInAnAncestorsFileNamesTheWayToIt)
+{
+    Silent silent;
+    TempDir dir;
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+    };
+    const auto inherits = [](const char *parent) {
+        return QByteArray("<?xml version=\"1.0\"?>\n<TvdxReport ParentReport=\"") + parent + "\"/>\n";
+    };
+    write(QStringLiteral("broken.vd3"), "<?xml version=\"1.0\"?>\n<TvdxReport Name=\"a\"Name2=\"b\"/>\n");
+    write(QStringLiteral("odd.vd3"), "<?xml version=\"1.0\"?>\n<TvdxReport><TvdxNoSuchView Name=\"X\"/></TvdxReport>\n");
+    write(QStringLiteral("mid.vd3"), inherits("broken.vd3"));
+    write(QStringLiteral("oddmid.vd3"), inherits("odd.vd3"));
+    write(QStringLiteral("child1.vd3"), inherits("broken.vd3"));
+    write(QStringLiteral("child2.vd3"), inherits("mid.vd3"));
+    write(QStringLiteral("child3.vd3"), inherits("oddmid.vd3"));
+    const struct {
+        const char *child;
+        const char *says; // the start of a line
+        const char *way;
+    } cases[] = {
+        {"child1.vd3", "Invalid file format", " (child1.vd3 \u2192 broken.vd3)"},
+        {"child2.vd3", "Invalid file format", " (child2.vd3 \u2192 mid.vd3 \u2192 broken.vd3)"},
+        {"child3.vd3", "", " (child3.vd3 \u2192 oddmid.vd3 \u2192 odd.vd3)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.child);
+        TvdxReport child;
+        child.LoadFromFile(dir.file(QString::fromLatin1(c.child)));
+        const QStringList errors = child.Errors();
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.first().startsWith(QString::fromLatin1(c.says))) << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().endsWith(QString::fromUtf8(c.way))) << errors.first().toStdString();
+    }
+}
+
 // A child read while an ancestor of its chain cannot be read saves what its
 // file holds (its changes to the ancestor's objects, what it adds inside
 // them, its ParentReport), with what was changed since, over its own file;
