@@ -105,7 +105,7 @@ bool oneOf(const QByteArray &op, std::initializer_list<const char *> names)
 // The roots of the trees the statement reads every row of, as its plan
 // says: a count, or a loop from the first row (or the last) to the end that
 // nothing leaves early (no limit, no seek, no jump out of it).
-std::set<std::uint32_t> readWhole(const std::vector<PlanStep> &plan)
+std::set<std::uint32_t> treesReadWhole(const std::vector<PlanStep> &plan)
 {
     std::set<std::uint32_t> roots;
     for (const PlanStep &s : plan)
@@ -257,7 +257,7 @@ QSqlError TvdxSqliteRows::beginChecked(TvdxSqliteCheckedTables *checked, bool ow
         return e;
     // A tree the statement reads whole is checked before its first row: a
     // job over a damaged table fails at once, not when it reaches the damage.
-    for (const std::uint32_t root : readWhole(plan))
+    for (const std::uint32_t root : treesReadWhole(plan))
         if (QSqlError e = found(vdxSqliteWholePagesCheckTree(m_db, root)); e.isValid())
             return e;
 

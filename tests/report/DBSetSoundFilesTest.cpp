@@ -25,16 +25,16 @@ namespace {
 
 using vdtest::runSqlite;
 
-struct Read {
+struct ReadRows {
     QStringList rows; // the columns of each, joined by '|'
     QString error;
 };
 
 // The rows as the data set reads them, written as the shell writes them.
-Read readAll(TvdxSqlDataSet &q, const QString &sql)
+ReadRows readRows(TvdxSqlDataSet &q, const QString &sql)
 {
     q.SetSQL(sql);
-    Read r;
+    ReadRows r;
     try {
         for (q.Open(); !q.Eof(); q.Next()) {
             QStringList columns;
@@ -143,7 +143,7 @@ TEST_P(DBSetSoundFiles, AreReadAsTheShellReadsThem)
     ASSERT_GE(reads.size(), 2);
     for (const QString &sql : reads) {
         SCOPED_TRACE(sql.toStdString());
-        const Read r = readAll(q, sql);
+        const ReadRows r = readRows(q, sql);
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         EXPECT_EQ(r.rows.size(), shellCount(file, sql));
     }
@@ -220,7 +220,7 @@ TEST_F(DBSetSoundFiles, AWalWrittenMeanwhileIsReadAsItStands)
         ASSERT_EQ(vdtest::sqliteIntegrity(file), QStringLiteral("ok"));
         for (const QString &sql : readsOf(file)) {
             SCOPED_TRACE(sql.toStdString());
-            const Read r = readAll(q, sql);
+            const ReadRows r = readRows(q, sql);
             EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
             EXPECT_EQ(r.rows.size(), shellCount(file, sql));
         }
@@ -279,7 +279,7 @@ TEST_F(DBSetSoundFiles, AnIndexUnderACollationItsWriterDefinedIsRead)
     };
     for (const auto &read : reads) {
         SCOPED_TRACE(read.sql);
-        const Read r = readAll(q, QString::fromLatin1(read.sql));
+        const ReadRows r = readRows(q, QString::fromLatin1(read.sql));
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         EXPECT_EQ(r.rows.size(), read.rows);
     }
