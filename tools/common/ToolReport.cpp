@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -64,20 +65,29 @@ QString storedOrder(const QString &databaseFile, const QString &table, bool with
 {
     if (!withoutRowid)
         return QStringLiteral("rowid");
+    // Pragmas as statements: their table-valued forms are virtual tables,
+    // whose reads the page check cannot name, so it would check the whole file.
+    TvdxSqlDataSet indexes;
+    indexes.SetDatabaseFile(databaseFile);
+    indexes.SetSQL(QStringLiteral("PRAGMA main.index_list(%1)").arg(literal(table)));
+    indexes.Open();
+    QString primary;
+    for (indexes.First(); !indexes.Eof(); indexes.Next())
+        if (indexes.FieldByName(QStringLiteral("origin"))->AsString() == QLatin1String("pk"))
+            primary = indexes.FieldByName(QStringLiteral("name"))->AsString();
     TvdxSqlDataSet key;
     key.SetDatabaseFile(databaseFile);
-    key.SetSQL(QStringLiteral("SELECT x.name AS name, x.\"desc\" AS descending, x.coll AS coll "
-                              "FROM pragma_index_list(%1) AS l, pragma_index_xinfo(l.name) AS x "
-                              "WHERE l.origin = 'pk' AND x.key = 1 ORDER BY x.seqno")
-                   .arg(literal(table)));
+    key.SetSQL(QStringLiteral("PRAGMA main.index_xinfo(%1)").arg(literal(primary)));
     key.Open();
     QStringList terms;
     for (key.First(); !key.Eof(); key.Next()) {
+        if (key.FieldByName(QStringLiteral("key"))->AsLargeInt() == 0)
+            continue;
         QString term = quoted(key.FieldByName(QStringLiteral("name"))->AsString());
         const QString coll = key.FieldByName(QStringLiteral("coll"))->AsString();
         if (!coll.isEmpty() && coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
             term += QStringLiteral(" COLLATE ") + quoted(coll);
-        if (key.FieldByName(QStringLiteral("descending"))->AsLargeInt() != 0)
+        if (key.FieldByName(QStringLiteral("desc"))->AsLargeInt() != 0)
             term += QStringLiteral(" DESC");
         terms << term;
     }
@@ -227,18 +237,21 @@ bool TDataSets::Open(const TDataOptions &options, QString &error)
     try {
         TvdxSqlDataSet list;
         list.SetDatabaseFile(databaseFile);
-        list.SetSQL(QStringLiteral("SELECT m.name AS name, (SELECT t.wr FROM pragma_table_list AS t "
-                                   "WHERE t.schema = 'main' AND t.name = m.name) AS wr "
-                                   "FROM sqlite_master AS m WHERE m.type = 'table' "
-                                   "AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name"));
+        list.SetSQL(QStringLiteral("PRAGMA main.table_list"));
         list.Open();
-        QList<bool> withoutRowid;
+        QMap<QString, bool> withoutRowid;
         for (list.First(); !list.Eof(); list.Next()) {
-            tables << list.FieldByName(QStringLiteral("name"))->AsString();
-            withoutRowid << (list.FieldByName(QStringLiteral("wr"))->AsLargeInt() != 0);
+            const QString name = list.FieldByName(QStringLiteral("name"))->AsString();
+            // Views are no tables; virtual and shadow tables are, as the schema has them.
+            if (list.FieldByName(QStringLiteral("type"))->AsString() == QLatin1String("view") ||
+                name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                continue;
+            tables << name;
+            withoutRowid.insert(name, list.FieldByName(QStringLiteral("wr"))->AsLargeInt() != 0);
         }
-        for (qsizetype i = 0; i < tables.size(); ++i)
-            orders.insert(tables[i].toLower(), storedOrder(databaseFile, tables[i], withoutRowid[i]));
+        std::sort(tables.begin(), tables.end());
+        for (const QString &table : std::as_const(tables))
+            orders.insert(table.toLower(), storedOrder(databaseFile, table, withoutRowid.value(table)));
     } catch (const Exception &e) {
         error = e.message();
         return false;
