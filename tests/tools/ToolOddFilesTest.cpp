@@ -198,9 +198,10 @@ TEST(OddFileAsTemplate, IsNamedAtOnce)
 TEST(OddFileAsAncestor, IsNamedAndNotWaitedOn)
 {
     const Row rows[] = {
-        {kFifo, "vd-zpl", "cannot load %2: "},
-        {kDevice, "vd-export", "cannot load %2: "},
-        {kFolder, "vd-prepare", "cannot load %2: "},
+        {kFifo, "vd-zpl", "cannot load %2: Ancestor report \"%1\" is a FIFO, not a template file"},
+        {kDevice, "vd-export", "cannot load %2: Ancestor report \"%1\" is a device, not a template file"},
+        {kSocket, "vd-render", "cannot load %2: Ancestor report \"%1\" is a socket, not a template file"},
+        {kFolder, "vd-prepare", "cannot load %2: Ancestor report \"%1\" is a folder, not a template file"},
     };
     expectRefusedThroughTemplate(
         rows, [](const QString &odd) { return templateWith(" ParentReport=\"" + odd.toUtf8() + "\"", {}); });
