@@ -1,14 +1,10 @@
 #include "report/vdxSqliteFileState.h"
 
+#include "report/vdxSqliteBytes.h"
 #include <QMutexLocker>
 #include <cstring>
 
 namespace {
-
-std::uint32_t stateBe32(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 // A digest of a page's bytes: a page read again as it was checked is known.
 std::uint64_t pageDigest(const unsigned char *bytes, int size)
@@ -395,8 +391,8 @@ QString TvdxSqliteFileState::countPages(TvdxSqlitePageSource &source)
     // Beyond this a page of a long value may begin with a b-tree page's type.
     if (pages < 2 || pages >= 0x02000000)
         return none;
-    const std::uint32_t freeTrunk = stateBe32(header + 32), freeCount = stateBe32(header + 36);
-    const bool pointerMap = stateBe32(header + 52) != 0;
+    const std::uint32_t freeTrunk = sqliteBe32(header + 32), freeCount = sqliteBe32(header + 36);
+    const bool pointerMap = sqliteBe32(header + 52) != 0;
     const std::uint32_t lockPage = std::uint32_t(0x40000000 / size) + 1;
 
     std::vector<bool> used(size_t(pages) + 1, false);
@@ -457,13 +453,13 @@ QString TvdxSqliteFileState::countPages(TvdxSqlitePageSource &source)
         mark(trunk);
         if (broken || n > pages || !read(trunk))
             return stopped ? QString() : none;
-        const std::uint32_t count = stateBe32(page.data() + 4);
+        const std::uint32_t count = sqliteBe32(page.data() + 4);
         if (count > std::uint32_t(facts.usable) / 4 - 2)
             return none;
         for (std::uint32_t i = 0; i < count; ++i)
-            mark(stateBe32(page.data() + 8 + 4 * i));
+            mark(sqliteBe32(page.data() + 8 + 4 * i));
         listed += count + 1;
-        trunk = stateBe32(page.data());
+        trunk = sqliteBe32(page.data());
     }
     if (broken || listed != freeCount)
         return none;

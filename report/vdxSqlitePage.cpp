@@ -1,5 +1,7 @@
 #include "report/vdxSqlitePage.h"
 
+#include "report/vdxSqliteBytes.h"
+#include <QList>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -7,12 +9,6 @@
 namespace {
 
 using u8 = unsigned char;
-
-std::uint32_t pageBe16(const u8 *p) { return std::uint32_t(p[0]) << 8 | p[1]; }
-std::uint32_t pageBe32(const u8 *p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 // SQLite's variable-length integer at p, not reading at or past end: its
 // length (1 to 9), or 0 when it does not end before end.
@@ -317,7 +313,7 @@ QString parseCell(const u8 *page, std::uint32_t pc, TvdxSqlitePageKind kind, int
     if (!isLeaf(kind)) {
         if (p + 4 > end)
             return at(number) + QStringLiteral("cell at offset %1 goes past the end of the page").arg(pc);
-        c.child = pageBe32(p);
+        c.child = sqliteBe32(p);
         p += 4;
     }
     std::uint64_t v = 0;
@@ -343,7 +339,7 @@ QString parseCell(const u8 *page, std::uint32_t pc, TvdxSqlitePageKind kind, int
         if (c.local < c.payload) {
             if (p + c.local + 4 > end)
                 return at(number) + QStringLiteral("cell at offset %1 goes past the end of the page").arg(pc);
-            c.overflow = pageBe32(p + c.local);
+            c.overflow = sqliteBe32(p + c.local);
             size += 4;
         }
     }
@@ -414,18 +410,18 @@ TvdxSqliteFileFacts TvdxSqliteFileFacts::FromHeader(const unsigned char *h, std:
     TvdxSqliteFileFacts f;
     if (std::memcmp(h, "SQLite format 3", 16) != 0)
         return f;
-    const std::uint32_t stored = pageBe16(h + 16);
+    const std::uint32_t stored = sqliteBe16(h + 16);
     const int size = stored == 1 ? 65536 : int(stored);
     if (size < 512 || (size & (size - 1)))
         return f;
     f.pageSize = size;
     f.usable = size - h[20];
-    const std::uint32_t enc = pageBe32(h + 56);
+    const std::uint32_t enc = sqliteBe32(h + 56);
     f.textEncoding = enc >= 1 && enc <= 3 ? int(enc) : 1;
     // The count of pages is the file's when the write that stored it stored
     // the change counter beside it.
-    const std::uint32_t counted = pageBe32(h + 28);
-    if (counted != 0 && pageBe32(h + 24) == pageBe32(h + 92))
+    const std::uint32_t counted = sqliteBe32(h + 28);
+    if (counted != 0 && sqliteBe32(h + 24) == sqliteBe32(h + 92))
         f.pages = counted;
     else if (fileSize > 0)
         f.pages = std::uint32_t(fileSize / size);
@@ -468,8 +464,8 @@ TvdxSqlitePageCheck vdxSqliteCheckPage(const unsigned char *page, std::uint32_t 
     }
     const bool leaf = isLeaf(kind);
     const std::uint32_t headerSize = leaf ? 8 : 12;
-    const std::uint32_t cells = pageBe16(page + hdr + 3);
-    std::uint32_t content = pageBe16(page + hdr + 5);
+    const std::uint32_t cells = sqliteBe16(page + hdr + 3);
+    std::uint32_t content = sqliteBe16(page + hdr + 5);
     if (content == 0)
         content = 65536;
     const std::uint32_t pointers = hdr + headerSize;
@@ -485,7 +481,7 @@ TvdxSqlitePageCheck vdxSqliteCheckPage(const unsigned char *page, std::uint32_t 
     spans.reserve(cells + 8);
     std::vector<Cell> parsed(cells);
     for (std::uint32_t i = 0; i < cells; ++i) {
-        const std::uint32_t pc = pageBe16(page + pointers + 2 * i);
+        const std::uint32_t pc = sqliteBe16(page + pointers + 2 * i);
         if (pc < content || pc > std::uint32_t(usable) - 4) {
             r.finding = at(number) + QStringLiteral("cell %1 at offset %2 is outside the cell content area").arg(i).arg(pc);
             return r;
@@ -498,12 +494,12 @@ TvdxSqlitePageCheck vdxSqliteCheckPage(const unsigned char *page, std::uint32_t 
         spans.emplace_back(pc, pc + c.size);
     }
     // The chain of free blocks, each after the one before it.
-    for (std::uint32_t fb = pageBe16(page + hdr + 1), count = 0; fb != 0; ++count) {
+    for (std::uint32_t fb = sqliteBe16(page + hdr + 1), count = 0; fb != 0; ++count) {
         if (fb < content || fb > std::uint32_t(usable) - 4 || count > std::uint32_t(usable) / 4) {
             r.finding = at(number) + QStringLiteral("free block at offset %1 is outside the cell content area").arg(fb);
             return r;
         }
-        const std::uint32_t next = pageBe16(page + fb), size = pageBe16(page + fb + 2);
+        const std::uint32_t next = sqliteBe16(page + fb), size = sqliteBe16(page + fb + 2);
         if (size < 4 || fb + size > std::uint32_t(usable)) {
             r.finding = at(number) + QStringLiteral("free block at offset %1 of %2 bytes does not fit the page")
                                          .arg(fb)
@@ -597,7 +593,7 @@ TvdxSqlitePageCheck vdxSqliteCheckPage(const unsigned char *page, std::uint32_t 
         before = &c;
     }
     if (!leaf) {
-        const std::uint32_t right = pageBe32(page + hdr + 8);
+        const std::uint32_t right = sqliteBe32(page + hdr + 8);
         if (!pageInFile(right, facts)) {
             r.finding = at(number) + QStringLiteral("right child page %1 is not in the file").arg(right);
             return r;
@@ -610,7 +606,7 @@ TvdxSqlitePageCheck vdxSqliteCheckPage(const unsigned char *page, std::uint32_t 
 QString vdxSqliteCheckOverflowPage(const unsigned char *page, std::uint32_t number, const TvdxSqliteFileFacts &facts,
                                    std::int64_t rest, TvdxSqliteOverflowStart &next)
 {
-    const std::uint32_t link = pageBe32(page);
+    const std::uint32_t link = sqliteBe32(page);
     const std::int64_t here = facts.usable - 4;
     next = {};
     if (rest > here) {
@@ -632,19 +628,19 @@ bool vdxSqliteChildPages(const unsigned char *page, std::uint32_t number, const 
         return false;
     if (isLeaf(kind))
         return true;
-    const std::uint32_t cells = pageBe16(page + hdr + 3);
+    const std::uint32_t cells = sqliteBe16(page + hdr + 3);
     const std::uint32_t pointers = hdr + 12;
     if (pointers + 2 * cells > std::uint32_t(facts.usable))
         return false;
     for (std::uint32_t i = 0; i <= cells; ++i) {
         std::uint32_t child;
         if (i < cells) {
-            const std::uint32_t pc = pageBe16(page + pointers + 2 * i);
+            const std::uint32_t pc = sqliteBe16(page + pointers + 2 * i);
             if (pc < pointers + 2 * cells || pc + 4 > std::uint32_t(facts.usable))
                 return false;
-            child = pageBe32(page + pc);
+            child = sqliteBe32(page + pc);
         } else {
-            child = pageBe32(page + hdr + 8);
+            child = sqliteBe32(page + hdr + 8);
         }
         if (!pageInFile(child, facts))
             return false;

@@ -1,5 +1,6 @@
 #include "report/vdxSqliteWalLog.h"
 
+#include "report/vdxSqliteBytes.h"
 #include <cstring>
 
 namespace {
@@ -8,24 +9,14 @@ constexpr std::uint32_t kWalMagic = 0x377f0682;
 constexpr std::uint32_t kWalVersion = 3007000;
 constexpr int kFramesBetweenStops = 16;
 
-std::uint32_t walBe32(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-std::uint32_t walLe32(const unsigned char *p)
-{
-    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-
 // The log's checksum of n bytes (n a multiple of 8) run on from sum: pairs
 // of 32-bit words, big-endian or little-endian as the magic number says.
 void walChecksum(bool bigEndian, const unsigned char *p, int n, std::uint32_t sum[2])
 {
     std::uint32_t s0 = sum[0], s1 = sum[1];
     for (int i = 0; i < n; i += 8) {
-        const std::uint32_t x0 = bigEndian ? walBe32(p + i) : walLe32(p + i);
-        const std::uint32_t x1 = bigEndian ? walBe32(p + i + 4) : walLe32(p + i + 4);
+        const std::uint32_t x0 = bigEndian ? sqliteBe32(p + i) : sqliteLe32(p + i);
+        const std::uint32_t x1 = bigEndian ? sqliteBe32(p + i + 4) : sqliteLe32(p + i + 4);
         s0 += x0 + s1;
         s1 += x1 + s0;
     }
@@ -63,14 +54,14 @@ QString TvdxSqliteWalLog::Look(const Read &read, std::int64_t size, const std::f
         reset();
         return QString();
     }
-    const std::uint32_t magic = walBe32(header);
-    const std::uint32_t pageSize = walBe32(header + 8);
+    const std::uint32_t magic = sqliteBe32(header);
+    const std::uint32_t pageSize = sqliteBe32(header + 8);
     std::uint32_t sum[2] = {0, 0};
     const bool bigEndian = magic & 1;
     walChecksum(bigEndian, header, 24, sum);
-    const bool valid = (magic & ~1u) == kWalMagic && walBe32(header + 4) == kWalVersion && pageSize >= 512 &&
-                       pageSize <= 65536 && !(pageSize & (pageSize - 1)) && sum[0] == walBe32(header + 24) &&
-                       sum[1] == walBe32(header + 28);
+    const bool valid = (magic & ~1u) == kWalMagic && sqliteBe32(header + 4) == kWalVersion && pageSize >= 512 &&
+                       pageSize <= 65536 && !(pageSize & (pageSize - 1)) && sum[0] == sqliteBe32(header + 24) &&
+                       sum[1] == sqliteBe32(header + 28);
     if (!valid) {
         reset();
         // SQLite reads no frame of a log whose header fails: one that holds
@@ -107,16 +98,16 @@ QString TvdxSqliteWalLog::Look(const Read &read, std::int64_t size, const std::f
         std::uint32_t next[2] = {running[0], running[1]};
         walChecksum(m_bigEndian, h, 8, next);
         walChecksum(m_bigEndian, h + 24, m_pageSize, next);
-        const std::uint32_t page = walBe32(h);
-        if (page == 0 || std::memcmp(h + 8, m_header + 16, 8) != 0 || next[0] != walBe32(h + 16) ||
-            next[1] != walBe32(h + 20))
+        const std::uint32_t page = sqliteBe32(h);
+        if (page == 0 || std::memcmp(h + 8, m_header + 16, 8) != 0 || next[0] != sqliteBe32(h + 16) ||
+            next[1] != sqliteBe32(h + 20))
             break;
         running[0] = next[0];
         running[1] = next[1];
         m_framePage.push_back(page);
         m_pageFrames[page].push_back(n);
         m_whole = n;
-        if (walBe32(h + 4) != 0) {
+        if (sqliteBe32(h + 4) != 0) {
             m_committed = n;
             m_sum[0] = running[0];
             m_sum[1] = running[1];
@@ -132,7 +123,7 @@ QString TvdxSqliteWalLog::Look(const Read &read, std::int64_t size, const std::f
             return QString();
         if (n % kFramesBetweenStops == 0 && stop && stop())
             return QString();
-        if (std::memcmp(h + 8, m_header + 16, 8) == 0 && walBe32(h + 4) != 0 && walBe32(h) != 0)
+        if (std::memcmp(h + 8, m_header + 16, 8) == 0 && sqliteBe32(h + 4) != 0 && sqliteBe32(h) != 0)
             return QStringLiteral("frame %1 of its write-ahead log is damaged; transactions after it are lost to "
                                   "SQLite")
                 .arg(failed);

@@ -1,5 +1,6 @@
 #include "report/vdxSqliteWholePages.h"
 #include "platform/FileNames.h"
+#include "report/vdxSqliteBytes.h"
 #include "report/vdxSqliteFileState.h"
 #include "report/vdxSqliteWalLog.h"
 
@@ -128,9 +129,7 @@ bool endsInsideAPage(sqlite3_file *real, const unsigned char *page, int pageSize
     sqlite3_int64 size = 0;
     if (real->pMethods->xFileSize(real, &size) != SQLITE_OK)
         return false;
-    const auto be32 = [page](int at) {
-        return quint32(page[at]) << 24 | quint32(page[at + 1]) << 16 | quint32(page[at + 2]) << 8 | page[at + 3];
-    };
+    const auto be32 = [page](int at) { return sqliteBe32(page + at); };
     const quint32 pages = be32(28);
     if (pages != 0 && be32(24) == be32(92))
         return size < sqlite3_int64(pages) * pageSize;
@@ -160,8 +159,7 @@ int readWhole(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
         unsigned char frame[4];
         if (real->pMethods->xRead(real, frame, 4, offset - 24) != SQLITE_OK)
             return rc;
-        const std::uint32_t page =
-            std::uint32_t(frame[0]) << 24 | std::uint32_t(frame[1]) << 16 | std::uint32_t(frame[2]) << 8 | frame[3];
+        const std::uint32_t page = sqliteBe32(frame);
         if (w->main->look.ask && ++w->main->reads % kReadsBetweenLooks == 0)
             w->main->look.ask(w->main->look.arg);
         return check->pageRead(page, buffer, amount);
