@@ -14,10 +14,15 @@
 
 namespace {
 
-// Enough pages that the job still runs well after a stop at its second page
-// (labels go out much faster than PDF pages).
+// A job run to its end.
 constexpr int kLines = 60;
-constexpr int kLabelLines = 1000;
+// A job to be stopped: enough pages that it still runs long after the window
+// first shows a page past the first (its text changes at most every 50 ms,
+// events go through every 15 ms) on the fastest machine. A page prepares
+// faster than it exports as a PDF page, and a label faster still.
+constexpr int kStopLines = 300;
+constexpr int kPreparingStopLines = 3000;
+constexpr int kLabelLines = 30000;
 
 // What the job is run over.
 enum class Source {
@@ -262,14 +267,17 @@ TEST_P(LongJobStop, TheProgressShowsAndItsStopEndsTheJobLeavingNothing)
 }
 
 const StopCase kStopCases[] = {
-    {"SelectReportLabels", DemoJob::SelectReportPdf, kLines, Source::Labels, kExporting, TvdxRunStopper::How::CancelClick},
-    {"SelectReportLabelsByEsc", DemoJob::SelectReportPdf, kLines, Source::Labels, kExporting, TvdxRunStopper::How::Esc},
-    {"SelectReportPreparedWholeWhilePreparing", DemoJob::SelectReportPdf, kLines, Source::WholeFirst, kPreparing,
+    {"SelectReportLabels", DemoJob::SelectReportPdf, kStopLines, Source::Labels, kExporting,
      TvdxRunStopper::How::CancelClick},
-    {"SelectReportPreparedWhole", DemoJob::SelectReportPdf, kLines, Source::WholeFirst, kExporting, TvdxRunStopper::How::Esc},
-    {"SelectReportPreparedReport", DemoJob::SelectReportPdf, kLines, Source::Prepared, kExporting,
+    {"SelectReportLabelsByEsc", DemoJob::SelectReportPdf, kStopLines, Source::Labels, kExporting,
+     TvdxRunStopper::How::Esc},
+    {"SelectReportPreparedWholeWhilePreparing", DemoJob::SelectReportPdf, kPreparingStopLines, Source::WholeFirst,
+     kPreparing, TvdxRunStopper::How::CancelClick},
+    {"SelectReportPreparedWhole", DemoJob::SelectReportPdf, kStopLines, Source::WholeFirst, kExporting,
+     TvdxRunStopper::How::Esc},
+    {"SelectReportPreparedReport", DemoJob::SelectReportPdf, kStopLines, Source::Prepared, kExporting,
      TvdxRunStopper::How::CancelClick},
-    {"ExportPrint", DemoJob::ExportPrint, kLines, Source::Own, kExporting, TvdxRunStopper::How::CancelClick},
+    {"ExportPrint", DemoJob::ExportPrint, kStopLines, Source::Own, kExporting, TvdxRunStopper::How::CancelClick},
     {"Print", DemoJob::Print, kLabelLines, Source::Labels, kExporting, TvdxRunStopper::How::Esc},
     {"ShowZpl", DemoJob::ShowZpl, kLabelLines, Source::Labels, kExporting, TvdxRunStopper::How::CancelClick},
 };
