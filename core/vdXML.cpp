@@ -1245,21 +1245,23 @@ void TvdXMLWriter::put(const char *s, qsizetype n)
     m_n += n;
 }
 
+void vdWriteWhole(QIODevice &stream, const char *data, qint64 n)
+{
+    if (stream.write(data, n) == n)
+        return;
+    const QString why = stream.errorString();
+    throw EFWriteError(why.isEmpty() || why == QLatin1String("Unknown error")
+                           ? QStringLiteral("Stream write error")
+                           : QStringLiteral("Stream write error: %1").arg(why));
+}
+
 void TvdXMLWriter::flush()
 {
     if (m_n == 0)
         return;
     const qint64 n = m_n;
-    const qint64 w = m_stream->write(m_out.get(), n);
     m_n = 0;
-    // A short count is a failed write too (a full disk), not a partial success.
-    if (w != n) {
-        // The device's reason ("No space left on device") where it has one.
-        const QString why = m_stream->errorString();
-        throw EFWriteError(why.isEmpty() || why == QLatin1String("Unknown error")
-                               ? QStringLiteral("Stream write error")
-                               : QStringLiteral("Stream write error: %1").arg(why));
-    }
+    vdWriteWhole(*m_stream, m_out.get(), n);
 }
 
 void TvdXMLWriter::line()

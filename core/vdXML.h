@@ -22,6 +22,10 @@ VD_DECLARE_EXCEPTION(TvdInvalidXMLException, Exception)
 VD_DECLARE_EXCEPTION(EFOpenError, Exception)
 VD_DECLARE_EXCEPTION(EFCreateError, Exception)
 VD_DECLARE_EXCEPTION(EFWriteError, Exception)
+// Writes all n bytes, or throws EFWriteError with the device's reason ("No
+// space left on device") where it has one: a short count is a failed write
+// (a full disk), not a partial success.
+void vdWriteWhole(QIODevice &stream, const char *data, qint64 n);
 
 // Invariant format of typed attributes ("." decimal, "DD.MM.YYYY",
 // "hh:mm:ss:zzz"), the same whatever the user's locale.

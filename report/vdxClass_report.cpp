@@ -788,12 +788,7 @@ void TvdxReport::SaveToStream(QIODevice &stream, bool saveChildren, bool saveDef
             now.open(QIODevice::WriteOnly);
             TvdxComponent::SaveToStream(now, saveChildren, saveDefaultValues, useGetAncestor);
             const QByteArray text = m_asRead->Merge(now.buffer());
-            if (stream.write(text) != text.size()) {
-                const QString why = stream.errorString();
-                throw EFWriteError(why.isEmpty() || why == QLatin1String("Unknown error")
-                                       ? QStringLiteral("Stream write error")
-                                       : QStringLiteral("Stream write error: %1").arg(why));
-            }
+            vdWriteWhole(stream, text.constData(), text.size());
         } else
             TvdxComponent::SaveToStream(*dest, saveChildren, saveDefaultValues, useGetAncestor);
     } catch (...) {
