@@ -48,17 +48,6 @@ QString reportRes(const char *key, const char *fallback)
     return (t.isEmpty() || t == k) ? QString::fromLatin1(fallback) : t;
 }
 
-[[maybe_unused]] void copyItem(const TvdXMLItem *from, TvdXMLItem *to, int depth)
-{
-    to->SetName(from->Name());
-    to->SetText(from->Text());
-    to->SetValue(from->Value());
-    if (depth > 256)
-        return;
-    for (int i = 0; i < from->Count(); ++i)
-        copyItem(from->Items(i), to->Add(), depth + 1);
-}
-
 struct ModuleStartup {
     ModuleStartup() { vdxRegisterReportClasses(); }
 } moduleStartup;
